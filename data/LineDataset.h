@@ -1,0 +1,41 @@
+#pragma once
+// The one loaded line dataset and its preprocessing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One polyline vertex; byte for byte the GPU vertex record (stride 20, no padding).
+struct LineVertex {
+    float position[3];  // after preprocessing: clamped to [0, 1]; x negated at polyline ends
+    float data;         // after preprocessing: clamped to [0, 1], then normalised to the data range
+    float curvature;    // negative until an angle is computed; afterwards 1 = sharpest angle
+};
+static_assert(sizeof(LineVertex) == 20, "LineVertex must match the 20-byte GPU vertex record");
+
+using Polyline = std::vector<LineVertex>;
+
+struct LineDataset {
+    std::string fileName;               // file-name component of the last path given to the loader
+    std::vector<Polyline> polylines;    // file order; may hold empty polylines
+    float loadingTime = 0.0f;           // seconds: checking, reading and parsing
+    float preprocessTime = 0.0f;        // seconds spent in preprocessLines
+    float boundsMin[3] = {1.0f, 1.0f, 1.0f};
+    float boundsMax[3] = {0.0f, 0.0f, 0.0f};
+    float dataMin = 1.0f;
+    float dataMax = 0.0f;
+    int32_t lineCount = 0;              // sum of (n / 2 - 1) over non-empty polylines
+    int32_t vertexCount = 0;            // sum of n
+    float maxSegmentLength = 0.0f;
+    float maxNeighbourLengthSum = 0.0f;
+};
+
+// Sets every statistic (timings, bounds, data range, counts, length maxima) back to its initial
+// value; fileName and polylines are left alone.
+void resetStatistics(LineDataset& dataset);
+
+// Clamps, measures and normalises dataset.polylines in place and fills the statistics.
+// Expects the statistics at their initial values (see resetStatistics). Empty polylines are
+// skipped: no vertex access, nothing added to counts or bounds. Never fails; empty data or
+// angle ranges give non-finite normalised values (0 / 0).
+void preprocessLines(LineDataset& dataset);

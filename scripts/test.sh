@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Filumen and runs every test: once in a normal build (GL tests under Xvfb), once more
+# the display-free unit tests under AddressSanitizer + UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFILUMEN_SANITIZE=ON -DFILUMEN_GUI=OFF \
+      -DFILUMEN_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
