@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 
-packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev libimgui-dev libstb-dev
+packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
           libfast-float-dev libgl1-mesa-dri)
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)
