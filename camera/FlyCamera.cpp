@@ -1,0 +1,128 @@
+#include "camera/FlyCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ClientArea.h"
+#include "platform/KeyState.h"
+#include "platform/Mouse.h"
+
+FlyCamera flyCamera;
+
+namespace {
+
+const Float4 worldUp = {0.0f, 1.0f, 0.0f, 0.0f};
+
+// The vector helpers work on x, y, z; they return directions (w = 0).
+Float4 cross(const Float4& a, const Float4& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+float dot(const Float4& a, const Float4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Float4 scaled(const Float4& v, float factor) {
+    return {v.x * factor, v.y * factor, v.z * factor, 0.0f};
+}
+
+Float4 normalised(const Float4& v) {
+    float length = std::sqrt(dot(v, v));
+    if (length == 0.0f) {
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return scaled(v, 1.0f / length);
+}
+
+bool isFinitePoint(const Float4& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+struct KeyMotion {
+    char key;
+    enum class Axis { Forward, Right, Up } axis;
+    float sign;
+};
+
+// Tested in this order every frame; opposite keys held together cancel.
+const KeyMotion keyMotions[] = {
+    {'W', KeyMotion::Axis::Forward, +1.0f},
+    {'S', KeyMotion::Axis::Forward, -1.0f},
+    {'A', KeyMotion::Axis::Right, -1.0f},
+    {'D', KeyMotion::Axis::Right, +1.0f},
+    {'E', KeyMotion::Axis::Up, +1.0f},
+    {'Q', KeyMotion::Axis::Up, -1.0f},
+};
+
+}  // namespace
+
+void FlyCamera::update(float frameSeconds) {
+    // A clock that steps backwards or a broken measurement must not move the eye.
+    if (!std::isfinite(frameSeconds) || frameSeconds < 0.0f) {
+        frameSeconds = 0.0f;
+    }
+    updateLook();
+    moveWithKeys(frameSeconds);
+    updateView();
+    updateProjection();
+}
+
+void FlyCamera::updateLook() {
+    Mouse* mouse = Mouse::instance();
+    if (mouse != nullptr) {
+        MouseState state = mouse->getState();
+        // The mode in force decides; the request below only affects later frames.
+        if (state.positionMode == MouseMode::Relative) {
+            pitch -= lookSensitivity * static_cast<float>(state.y);
+            yaw -= lookSensitivity * static_cast<float>(state.x);
+        }
+        mouse->setMode(state.rightButton ? MouseMode::Relative : MouseMode::Absolute);
+    }
+    pitch = std::min(std::max(pitch, -pitchLimit), pitchLimit);
+
+    float cosPitch = std::cos(pitch);
+    forward = {std::sin(yaw) * cosPitch, std::sin(pitch), std::cos(yaw) * cosPitch, 0.0f};
+    up = cross(cross(forward, worldUp), forward);
+}
+
+void FlyCamera::moveWithKeys(float frameSeconds) {
+    const Float4 right = cross(forward, up);
+    for (const KeyMotion& motion : keyMotions) {
+        if (!isKeyDown(motion.key)) {
+            continue;
+        }
+        const Float4& axis = motion.axis == KeyMotion::Axis::Forward ? forward
+                             : motion.axis == KeyMotion::Axis::Right ? right
+                                                                      : up;
+        Float4 step = scaled(axis, motion.sign * frameSeconds);
+        Float4 moved = {position.x + step.x, position.y + step.y, position.z + step.z, 1.0f};
+        // An overflowing eye would turn the whole view matrix into NaN.
+        if (isFinitePoint(moved)) {
+            position = moved;
+        }
+    }
+}
+
+void FlyCamera::updateView() {
+    Float4 zAxis = normalised(forward);
+    Float4 xAxis = normalised(cross(up, zAxis));
+    Float4 yAxis = cross(zAxis, xAxis);
+    viewTransposed[0] = {xAxis.x, xAxis.y, xAxis.z, -dot(xAxis, position)};
+    viewTransposed[1] = {yAxis.x, yAxis.y, yAxis.z, -dot(yAxis, position)};
+    viewTransposed[2] = {zAxis.x, zAxis.y, zAxis.z, -dot(zAxis, position)};
+    viewTransposed[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void FlyCamera::updateProjection() {
+    // A minimised or squashed window has no aspect ratio of its own.
+    if (clientWidth > 0 && clientHeight > 0) {
+        aspectRatio = static_cast<float>(-clientWidth) / static_cast<float>(clientHeight);
+    }
+    float h = std::cos(0.5f * fieldOfView) / std::sin(0.5f * fieldOfView);
+    float w = h / aspectRatio;
+    float depthRange = farPlane / (farPlane - nearPlane);
+    projectionTransposed[0] = {w, 0.0f, 0.0f, 0.0f};
+    projectionTransposed[1] = {0.0f, h, 0.0f, 0.0f};
+    projectionTransposed[2] = {0.0f, 0.0f, depthRange, -depthRange * nearPlane};
+    projectionTransposed[3] = {0.0f, 0.0f, 1.0f, 0.0f};
+}

@@ -1,0 +1,91 @@
+#include "render/FrameConstants.h"
+
+namespace {
+
+const Float4 gradientColor = {64.0f / 255.0f, 224.0f / 255.0f, 208.0f / 255.0f, 1.0f};
+
+void copyFloat3(float (&target)[3], const float (&source)[3]) {
+    for (int i = 0; i < 3; ++i) {
+        target[i] = source[i];
+    }
+}
+
+uint32_t widened(bool value) {
+    return value ? 1u : 0u;
+}
+
+uint32_t modeValue(MappingMode mode) {
+    return static_cast<uint32_t>(mode);
+}
+
+void fillCameraRows(FrameConstants& constants, const FlyCamera& camera) {
+    for (int row = 0; row < 4; ++row) {
+        constants.view[row] = camera.viewTransposed[row];
+        constants.projection[row] = camera.projectionTransposed[row];
+    }
+    constants.cameraPosition = camera.position;
+    constants.cameraForward = camera.forward;
+}
+
+void fillLighting(FrameConstants& constants, const RenderSettings& settings) {
+    copyFloat3(constants.lightDirection, settings.lightDirection);
+    const float* light = settings.lightColor;
+    float intensity = settings.lightIntensity;
+    constants.lightColor = {light[0] * intensity, light[1] * intensity, light[2] * intensity,
+                            light[3] * intensity};
+    const float* ambient = settings.ambientColor;
+    constants.ambientColor = {ambient[0], ambient[1], ambient[2], ambient[3]};
+    copyFloat3(constants.materialCoefficients, settings.materialCoefficients);
+    constants.shininess = settings.shininess;
+}
+
+void fillTubeMapping(FrameConstants& constants, const RenderSettings& settings) {
+    bool staticColor = settings.colorMode == MappingMode::Static;
+    copyFloat3(constants.minColor, staticColor ? settings.tubeColor : settings.minColor);
+    copyFloat3(constants.maxColor, settings.maxColor);
+
+    bool staticAlpha = settings.transparencyMode == MappingMode::Static;
+    constants.alphaLow = staticAlpha ? settings.staticAlpha : settings.alphaBounds[0];
+    constants.alphaHigh = settings.alphaBounds[1];
+
+    bool staticRadius = settings.radiusMode == MappingMode::Static;
+    constants.radiusLow = staticRadius ? settings.staticRadius : settings.radiusBounds[0];
+    constants.radiusHigh = settings.radiusBounds[1];
+
+    constants.billboardClipping = widened(settings.billboardClipping);
+    constants.billboardShading = widened(settings.billboardShading);
+    constants.colorMode = modeValue(settings.colorMode);
+    constants.transparencyMode = modeValue(settings.transparencyMode);
+    constants.radiusMode = modeValue(settings.radiusMode);
+    constants.invertAlpha = widened(settings.invertAlpha);
+    constants.invertRadius = widened(settings.invertRadius);
+}
+
+}  // namespace
+
+FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
+                                  int32_t width, int32_t height, const LineDataset& dataset) {
+    // Value-initialised so that every padding lane goes to the GPU as 0.0.
+    FrameConstants constants{};
+    fillCameraRows(constants, camera);
+    const float* background = settings.backgroundColor;
+    constants.backgroundColor = {background[0], background[1], background[2],
+                                 settings.backgroundGradient};
+    constants.gradientColor = gradientColor;
+    constants.screenWidth = static_cast<float>(width);
+    constants.screenHeight = static_cast<float>(height);
+    constants.layerCount = static_cast<float>(settings.layerCount);
+    fillLighting(constants, settings);
+    fillTubeMapping(constants, settings);
+    constants.maxSegmentLength = dataset.maxSegmentLength;
+    constants.maxNeighbourLengthSum = dataset.maxNeighbourLengthSum;
+    return constants;
+}
+
+ComputeConstants fillComputeConstants(int32_t width, int32_t height, int32_t layerCount) {
+    ComputeConstants constants{};
+    constants.screenWidth = static_cast<float>(width);
+    constants.screenHeight = static_cast<float>(height);
+    constants.layerCount = static_cast<float>(layerCount);
+    return constants;
+}

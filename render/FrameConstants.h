@@ -1,0 +1,111 @@
+#pragma once
+// The two constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
+// shaders/ and must not change: FrameConstants is 384 bytes (24 rows of 16 bytes, bound at
+// constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
+// k-buffer clear. All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
+// Both blocks are rebuilt in full every frame; padding is always written as zero.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "camera/FlyCamera.h"
+#include "data/LineDataset.h"
+#include "render/RenderSettings.h"
+
+struct FrameConstants {
+    Float4 view[4];        // the camera's viewTransposed
+    Float4 projection[4];  // the camera's projectionTransposed
+    Float4 cameraPosition;  // w = 1
+    Float4 cameraForward;   // w = 0
+    Float4 backgroundColor;  // settings' backgroundColor, w = backgroundGradient
+    Float4 gradientColor;    // fixed (64, 224, 208, 255) / 255
+    float screenWidth;
+    float screenHeight;
+    float layerCount;
+    float padding0;
+    float lightDirection[3];
+    float padding1;
+    Float4 lightColor;  // settings' lightColor times lightIntensity, alpha included
+    Float4 ambientColor;
+    float materialCoefficients[3];
+    float shininess;
+    float minColor[3];  // tubeColor while colorMode is Static, else minColor
+    float padding2;
+    float maxColor[3];  // maxColor (the shaders ignore it while colorMode is Static)
+    float padding3;
+    float alphaLow;   // staticAlpha while transparencyMode is Static, else alphaBounds low
+    float alphaHigh;  // alphaBounds high in every mode
+    float padding4[2];
+    float radiusLow;   // staticRadius while radiusMode is Static, else radiusBounds low
+    float radiusHigh;  // radiusBounds high in every mode
+    float padding5[2];
+    uint32_t billboardClipping;
+    uint32_t billboardShading;
+    uint32_t colorMode;
+    uint32_t transparencyMode;
+    uint32_t radiusMode;
+    uint32_t invertAlpha;
+    uint32_t invertRadius;
+    float maxSegmentLength;       // from the current dataset
+    float maxNeighbourLengthSum;  // from the current dataset
+    uint32_t padding6[3];
+};
+
+static_assert(sizeof(FrameConstants) == 384, "FrameConstants must be 384 bytes");
+static_assert(offsetof(FrameConstants, view) == 0x000, "view");
+static_assert(offsetof(FrameConstants, projection) == 0x040, "projection");
+static_assert(offsetof(FrameConstants, cameraPosition) == 0x080, "cameraPosition");
+static_assert(offsetof(FrameConstants, cameraForward) == 0x090, "cameraForward");
+static_assert(offsetof(FrameConstants, backgroundColor) == 0x0A0, "backgroundColor");
+static_assert(offsetof(FrameConstants, gradientColor) == 0x0B0, "gradientColor");
+static_assert(offsetof(FrameConstants, screenWidth) == 0x0C0, "screenWidth");
+static_assert(offsetof(FrameConstants, screenHeight) == 0x0C4, "screenHeight");
+static_assert(offsetof(FrameConstants, layerCount) == 0x0C8, "layerCount");
+static_assert(offsetof(FrameConstants, padding0) == 0x0CC, "padding0");
+static_assert(offsetof(FrameConstants, lightDirection) == 0x0D0, "lightDirection");
+static_assert(offsetof(FrameConstants, padding1) == 0x0DC, "padding1");
+static_assert(offsetof(FrameConstants, lightColor) == 0x0E0, "lightColor");
+static_assert(offsetof(FrameConstants, ambientColor) == 0x0F0, "ambientColor");
+static_assert(offsetof(FrameConstants, materialCoefficients) == 0x100, "materialCoefficients");
+static_assert(offsetof(FrameConstants, shininess) == 0x10C, "shininess");
+static_assert(offsetof(FrameConstants, minColor) == 0x110, "minColor");
+static_assert(offsetof(FrameConstants, padding2) == 0x11C, "padding2");
+static_assert(offsetof(FrameConstants, maxColor) == 0x120, "maxColor");
+static_assert(offsetof(FrameConstants, padding3) == 0x12C, "padding3");
+static_assert(offsetof(FrameConstants, alphaLow) == 0x130, "alphaLow");
+static_assert(offsetof(FrameConstants, alphaHigh) == 0x134, "alphaHigh");
+static_assert(offsetof(FrameConstants, padding4) == 0x138, "padding4");
+static_assert(offsetof(FrameConstants, radiusLow) == 0x140, "radiusLow");
+static_assert(offsetof(FrameConstants, radiusHigh) == 0x144, "radiusHigh");
+static_assert(offsetof(FrameConstants, padding5) == 0x148, "padding5");
+static_assert(offsetof(FrameConstants, billboardClipping) == 0x150, "billboardClipping");
+static_assert(offsetof(FrameConstants, billboardShading) == 0x154, "billboardShading");
+static_assert(offsetof(FrameConstants, colorMode) == 0x158, "colorMode");
+static_assert(offsetof(FrameConstants, transparencyMode) == 0x15C, "transparencyMode");
+static_assert(offsetof(FrameConstants, radiusMode) == 0x160, "radiusMode");
+static_assert(offsetof(FrameConstants, invertAlpha) == 0x164, "invertAlpha");
+static_assert(offsetof(FrameConstants, invertRadius) == 0x168, "invertRadius");
+static_assert(offsetof(FrameConstants, maxSegmentLength) == 0x16C, "maxSegmentLength");
+static_assert(offsetof(FrameConstants, maxNeighbourLengthSum) == 0x170, "maxNeighbourLengthSum");
+static_assert(offsetof(FrameConstants, padding6) == 0x174, "padding6");
+
+struct ComputeConstants {
+    float screenWidth;
+    float screenHeight;
+    float layerCount;
+    float padding;
+};
+
+static_assert(sizeof(ComputeConstants) == 16, "ComputeConstants must be 16 bytes");
+static_assert(offsetof(ComputeConstants, screenWidth) == 0x00, "screenWidth");
+static_assert(offsetof(ComputeConstants, screenHeight) == 0x04, "screenHeight");
+static_assert(offsetof(ComputeConstants, layerCount) == 0x08, "layerCount");
+static_assert(offsetof(ComputeConstants, padding) == 0x0C, "padding");
+
+// Builds the frame block from the camera's matrices, position and forward vector, the settings,
+// the client size in pixels and the two length maxima of the current dataset.
+FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
+                                  int32_t width, int32_t height, const LineDataset& dataset);
+
+// Builds the k-buffer clear block from the client size in pixels and the settings' layerCount.
+ComputeConstants fillComputeConstants(int32_t width, int32_t height, int32_t layerCount);
