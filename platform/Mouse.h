@@ -27,16 +27,21 @@ public:
     // when the platform next processes events (applyPendingMode), and getState reports the mode
     // in force until then.
     void setMode(MouseMode mode);
-    // In relative mode the reported motion is consumed by the read.
+    // In relative mode the reported motion is consumed by the read: whole counts are reported,
+    // a fraction left over (from a scaled, non-raw pointer) is kept for the next read.
     MouseState getState();
 
     // Event side, called by the platform layer while it processes window events.
     bool hasPendingMode() const;
     MouseMode pendingMode() const;
+    // Puts the requested mode in force; motion gathered under the old mode is dropped.
     void applyPendingMode();
     void onRightButton(bool pressed);
     void onPointerMoved(int x, int y);
+    // Ignored unless relative mode is in force; non-finite motion is ignored as well.
     void onRelativeMotion(double dx, double dy);
+    // The right button counts as released and motion not yet read is dropped: a release that
+    // happens while another window has the focus never arrives here.
     void onFocusLost();
 
 private:
