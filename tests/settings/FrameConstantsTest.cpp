@@ -183,6 +183,12 @@ TEST(RenderSettings, InitialValuesOutsideTheBlock) {
                  "Curvature dependent");
 }
 
+std::string modeTestName(const testing::TestParamInfo<MappingMode>& info) {
+    const char* const names[] = {"Static", "DataDependent", "LengthDependent",
+                                 "CurvatureDependent"};
+    return names[static_cast<int>(info.param)];
+}
+
 class ModeSelection : public testing::TestWithParam<MappingMode> {};
 
 // Leaving Static changes only the low member of each pair; the high member is the bound in every
@@ -224,11 +230,7 @@ INSTANTIATE_TEST_SUITE_P(AllModes, ModeSelection,
                          testing::Values(MappingMode::Static, MappingMode::DataDependent,
                                          MappingMode::LengthDependent,
                                          MappingMode::CurvatureDependent),
-                         [](const testing::TestParamInfo<MappingMode>& info) {
-                             const char* const names[] = {"Static", "DataDependent",
-                                                          "LengthDependent", "CurvatureDependent"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         modeTestName);
 
 TEST(FrameConstants, LightIntensityScalesTheWholeLightRow) {
     RenderSettings settings;
