@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/ClientArea.h"
 #include "platform/KeyState.h"
@@ -34,8 +35,13 @@ Float4 normalised(const Float4& v) {
     return scaled(v, 1.0f / length);
 }
 
-bool isFinitePoint(const Float4& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+// Each view translation is a sum of three products of an eye coordinate with an axis component
+// of at most 1, so a quarter of the float range keeps it finite.
+const float maxEyeCoordinate = std::numeric_limits<float>::max() / 4.0f;
+
+bool keepsViewFinite(const Float4& eye) {
+    return std::fabs(eye.x) <= maxEyeCoordinate && std::fabs(eye.y) <= maxEyeCoordinate &&
+           std::fabs(eye.z) <= maxEyeCoordinate;
 }
 
 struct KeyMotion {
@@ -96,8 +102,7 @@ void FlyCamera::moveWithKeys(float frameSeconds) {
                                                                       : up;
         Float4 step = scaled(axis, motion.sign * frameSeconds);
         Float4 moved = {position.x + step.x, position.y + step.y, position.z + step.z, 1.0f};
-        // An overflowing eye would turn the whole view matrix into NaN.
-        if (isFinitePoint(moved)) {
+        if (keepsViewFinite(moved)) {
             position = moved;
         }
     }

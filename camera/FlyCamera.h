@@ -15,9 +15,10 @@ class FlyCamera {
 public:
     // Once per frame with the frame time in seconds: mouse look, key motion, view, projection.
     // Long frame times (seconds after a pause) are applied in full; a negative, NaN or infinite
-    // frame time counts as 0. A step that would take the eye out of the finite float range is
-    // dropped. Reads clientWidth and clientHeight at the time of the call; while either is 0 or
-    // less, the projection keeps the last valid aspect ratio.
+    // frame time counts as 0. A key step that would take an eye coordinate beyond a quarter of
+    // the float range, where the view matrix would overflow, is dropped. Reads clientWidth and
+    // clientHeight at the time of the call; while either is 0 or less, the projection keeps the
+    // last valid aspect ratio.
     void update(float frameSeconds);
 
     // Applies the relative mouse motion of Mouse::instance() to yaw and pitch when relative mode
