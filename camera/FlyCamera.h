@@ -34,8 +34,8 @@ public:
     float lookSensitivity = 0.004f;  // radians per raw mouse count
     Float4 forward = {0.0f, 0.0f, 1.0f, 0.0f};  // unit view direction
     Float4 up = {0.0f, 1.0f, 0.0f, 0.0f};       // perpendicular to forward, length cos(pitch)
-    Float4 viewTransposed[4] = {};
-    Float4 projectionTransposed[4] = {};
+    Float4 viewTransposed[4] = {};        // all zero until the first update
+    Float4 projectionTransposed[4] = {};  // all zero until the first update
 
     static constexpr float pitchLimit = 1.5607964f;  // pi/2 - 0.01
     static constexpr float fieldOfView = 1.0471976f;  // pi/3, vertical
