@@ -265,7 +265,8 @@ const char* skipLine(Parser& parser, const char* p, const char* end) {
     return static_cast<const char*>(lineEnd) + 1;
 }
 
-// Runs the state machine over text[0] .. text[size], the last being the terminating NUL.
+}  // namespace
+
 std::vector<Polyline> parseLineText(const char* text, size_t size) {
     Parser parser;
     const char* p = text;
@@ -289,6 +290,8 @@ std::vector<Polyline> parseLineText(const char* text, size_t size) {
     }
     return std::move(parser.polylineList);
 }
+
+namespace {
 
 void checkExtension(const fs::path& filePath) {
     const std::string extension = filePath.extension().string();

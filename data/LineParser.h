@@ -1,7 +1,9 @@
 #pragma once
 // Reader of ".obj" line-data files ("v", "vt" and "l" records).
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "data/LineDataset.h"
 
@@ -11,3 +13,9 @@
 // replaced; the statistics are reset in every case. Number conversion errors inside the file are
 // written to stderr with their line number and parsing goes on.
 void loadLineFile(LineDataset& dataset, std::string path);
+
+// The character-driven parse that loadLineFile runs over the file's bytes, exposed for tests and
+// tools. Reads text[0] .. text[size]; text[size] must be NUL. Returns the closed polylines in file
+// order with the values as written (not preprocessed) and a negative curvature; vertices after the
+// last "l" record are dropped. Conversion failures are written to stderr as loadLineFile does.
+std::vector<Polyline> parseLineText(const char* text, size_t size);

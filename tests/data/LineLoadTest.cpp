@@ -1,0 +1,207 @@
+// Loading a line-data file: the path checks and their exceptions, what the dataset holds after a
+// load or a failure, and that the loaded polylines are the parsed and preprocessed text.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "TestVertices.h"
+#include "data/LineParser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kText = "v 0.1 0.2 0.3\nvt 0.5\nv 0.4 0.5 0.6\nvt 0.7\nv 0.7 0.2 0.6\nvt 0.1\n"
+                          "l 1 2 3\nv 0.9 0.9 0.9\nvt 0.3\nl 4\n";
+
+class LoadLineFile : public testing::Test {
+protected:
+    void SetUp() override {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        directory = fs::temp_directory_path() /
+                    ("filumen-data-" + std::string(info->name()) + "-" +
+                     std::to_string(::getpid()));
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+
+    void TearDown() override { fs::remove_all(directory); }
+
+    std::string writeFile(const std::string& name, const std::string& bytes) const {
+        const fs::path path = directory / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    // A socket cannot be opened as a file stream, even by root.
+    std::string makeSocket(const std::string& name) const {
+        const std::string path = (directory / name).string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path.size(), sizeof address.sun_path);
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int handle = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+        ::close(handle);
+        return path;
+    }
+
+    fs::path directory;
+};
+
+std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
+    try {
+        loadLineFile(dataset, path);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no exception";
+}
+
+void expectInitialStatistics(const LineDataset& dataset) {
+    const LineDataset initial;
+    EXPECT_EQ(dataset.loadingTime, initial.loadingTime);
+    EXPECT_EQ(dataset.preprocessTime, initial.preprocessTime);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dataset.boundsMin[axis], initial.boundsMin[axis]);
+        EXPECT_EQ(dataset.boundsMax[axis], initial.boundsMax[axis]);
+    }
+    EXPECT_EQ(dataset.dataMin, initial.dataMin);
+    EXPECT_EQ(dataset.dataMax, initial.dataMax);
+    EXPECT_EQ(dataset.lineCount, initial.lineCount);
+    EXPECT_EQ(dataset.vertexCount, initial.vertexCount);
+    EXPECT_EQ(dataset.maxSegmentLength, initial.maxSegmentLength);
+    EXPECT_EQ(dataset.maxNeighbourLengthSum, initial.maxNeighbourLengthSum);
+}
+
+TEST_F(LoadLineFile, HoldsParsedAndPreprocessedPolylines) {
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        std::string text = kText;
+        for (size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + lineEnd.size())) {
+            text.replace(at, 1, lineEnd);
+        }
+        const std::string path = writeFile("lines.obj", text);
+
+        LineDataset expected;
+        expected.polylines = parseLineText(kText.c_str(), kText.size());
+        preprocessLines(expected);
+
+        LineDataset dataset;
+        loadLineFile(dataset, path);
+        EXPECT_EQ(dataset.fileName, "lines.obj");
+        EXPECT_EQ(describeDifference(dataset.polylines, expected.polylines), "");
+        EXPECT_EQ(dataset.vertexCount, 4);
+        EXPECT_EQ(dataset.lineCount, -1);
+        EXPECT_EQ(dataset.dataMin, 0.1f);
+        EXPECT_EQ(dataset.dataMax, 0.7f);
+        EXPECT_GT(dataset.loadingTime, 0.0f);
+    }
+}
+
+TEST_F(LoadLineFile, WritesConversionMessages) {
+    const std::string path = writeFile("messages.obj", "v 0.1 +0.2 0.3\nvt x\n");
+    LineDataset dataset;
+    testing::internal::CaptureStderr();
+    loadLineFile(dataset, path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "float parsing failure of v-string '+0.2' for component 1 in line 1\n"
+              "float parsing failure of vt-string 'x' in line 2\n");
+    EXPECT_TRUE(dataset.polylines.empty());
+}
+
+TEST_F(LoadLineFile, EmptyFileLoadsWithoutPolylines) {
+    const std::string path = writeFile("empty.obj", "");
+    LineDataset dataset;
+    dataset.polylines.resize(2);
+    testing::internal::CaptureStderr();
+    loadLineFile(dataset, path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(dataset.polylines.empty());
+    EXPECT_EQ(dataset.fileName, "empty.obj");
+}
+
+TEST_F(LoadLineFile, RejectsOtherExtensions) {
+    writeFile("upper.OBJ", kText);
+    writeFile("lines.txt", kText);
+    writeFile("noextension", kText);
+    writeFile(".obj", kText);
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"upper.OBJ", "extension error: .OBJ"},
+        {"lines.txt", "extension error: .txt"},
+        {"lines.obj.bak", "extension error: .bak"},
+        {"noextension", "extension error: "},
+        {".obj", "extension error: "},
+        {"", "extension error: "},
+    };
+    for (const auto& testCase : cases) {
+        LineDataset dataset;
+        EXPECT_EQ(runtimeErrorOf(dataset, (directory / testCase.name).string()), testCase.message)
+            << testCase.name;
+    }
+}
+
+TEST_F(LoadLineFile, ReportsMissingFileByItsName) {
+    const std::string regularFile = writeFile("regular.obj", kText);
+    LineDataset dataset;
+    EXPECT_EQ(runtimeErrorOf(dataset, (directory / "missing.obj").string()),
+              "file missing.obj does not exist");
+    EXPECT_EQ(runtimeErrorOf(dataset, regularFile + "/inner.obj"),
+              "file inner.obj does not exist");
+    EXPECT_EQ(dataset.fileName, "");
+}
+
+TEST_F(LoadLineFile, DirectoryFailsOnSizeQuery) {
+    fs::create_directory(directory / "folder.obj");
+    LineDataset dataset;
+    try {
+        loadLineFile(dataset, (directory / "folder.obj").string());
+        ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_NE(std::string(error.what()).find("file_size"), std::string::npos) << error.what();
+        EXPECT_EQ(error.path1(), directory / "folder.obj");
+        EXPECT_TRUE(error.code());
+    }
+    EXPECT_EQ(dataset.fileName, "folder.obj");
+}
+
+TEST_F(LoadLineFile, UnopenableFileFailsToLoad) {
+    const std::string path = makeSocket("socket.obj");
+    LineDataset dataset;
+    EXPECT_EQ(runtimeErrorOf(dataset, path), "failed to load file socket.obj");
+}
+
+// A failed load resets the statistics; the polylines of the previous load stay, and the file
+// name changes only once the file was found.
+TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
+    LineDataset dataset;
+    loadLineFile(dataset, writeFile("first.obj", kText));
+    const std::vector<Polyline> loaded = dataset.polylines;
+
+    EXPECT_EQ(runtimeErrorOf(dataset, writeFile("second.txt", kText)), "extension error: .txt");
+    expectInitialStatistics(dataset);
+    EXPECT_EQ(dataset.fileName, "first.obj");
+    EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
+
+    loadLineFile(dataset, writeFile("first.obj", kText));
+    EXPECT_EQ(runtimeErrorOf(dataset, makeSocket("third.obj")), "failed to load file third.obj");
+    expectInitialStatistics(dataset);
+    EXPECT_EQ(dataset.fileName, "third.obj");
+    EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
+}
+
+}  // namespace

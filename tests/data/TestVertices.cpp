@@ -1,0 +1,65 @@
+#include "TestVertices.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+
+LineVertex parsedVertex(float x, float y, float z, float data) {
+    return LineVertex{{x, y, z}, data, -1.0f};
+}
+
+bool sameFloat(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    uint32_t bitsA = 0;
+    uint32_t bitsB = 0;
+    std::memcpy(&bitsA, &a, sizeof a);
+    std::memcpy(&bitsB, &b, sizeof b);
+    return bitsA == bitsB;
+}
+
+namespace {
+
+std::string describeVertex(const LineVertex& vertex) {
+    std::ostringstream text;
+    text.precision(9);
+    text << "(" << vertex.position[0] << ", " << vertex.position[1] << ", " << vertex.position[2]
+         << " | data " << vertex.data << " | curvature " << vertex.curvature << ")";
+    return text.str();
+}
+
+bool sameVertex(const LineVertex& a, const LineVertex& b) {
+    return sameFloat(a.position[0], b.position[0]) && sameFloat(a.position[1], b.position[1]) &&
+           sameFloat(a.position[2], b.position[2]) && sameFloat(a.data, b.data) &&
+           (a.curvature < 0.0f) == (b.curvature < 0.0f) &&
+           (a.curvature < 0.0f || sameFloat(a.curvature, b.curvature));
+}
+
+}  // namespace
+
+std::string describeDifference(const std::vector<Polyline>& actual,
+                               const std::vector<Polyline>& expected) {
+    std::ostringstream text;
+    if (actual.size() != expected.size()) {
+        text << actual.size() << " polylines, expected " << expected.size();
+        return text.str();
+    }
+    for (size_t p = 0; p < actual.size(); ++p) {
+        if (actual[p].size() != expected[p].size()) {
+            text << "polyline " << p << " has " << actual[p].size() << " vertices, expected "
+                 << expected[p].size();
+            return text.str();
+        }
+        for (size_t v = 0; v < actual[p].size(); ++v) {
+            if (!sameVertex(actual[p][v], expected[p][v])) {
+                text << "polyline " << p << " vertex " << v << " is "
+                     << describeVertex(actual[p][v]) << ", expected "
+                     << describeVertex(expected[p][v]);
+                return text.str();
+            }
+        }
+    }
+    return "";
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Helpers shared by the line-data tests: building vertices and comparing them bit for bit.
+
+#include <string>
+#include <vector>
+
+#include "data/LineDataset.h"
+
+// A vertex as the parser appends it: curvature still negative.
+LineVertex parsedVertex(float x, float y, float z, float data);
+
+// True when both floats have the same bits, or both are NaN (NaN payloads are not compared).
+bool sameFloat(float a, float b);
+
+// Empty when the polylines match: position, data and curvature sign per vertex, -0 and NaN
+// included. Otherwise a description of the first difference.
+std::string describeDifference(const std::vector<Polyline>& actual,
+                               const std::vector<Polyline>& expected);
