@@ -1,0 +1,3 @@
+#include "app/CurrentDataset.h"
+
+LineDataset currentDataset;

@@ -1,0 +1,192 @@
+#include "app/Shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include "app/ClientArea.h"
+#include "app/CurrentDataset.h"
+#include "camera/FlyCamera.h"
+#include "platform/KeyStateGlfw.h"
+#include "platform/Mouse.h"
+#include "platform/MouseGlfw.h"
+#include "platform/Window.h"
+#include "render/Renderer.h"
+
+GLFWwindow* mainWindow = nullptr;
+std::chrono::steady_clock::time_point frameStart;
+float frameTimeMs = 0.0f;
+
+namespace {
+
+std::unique_ptr<Mouse> mouse;
+
+// Window events can arrive before the UI backend exists and after it is gone.
+bool uiReceivesEvents() {
+    return ImGui::GetCurrentContext() != nullptr &&
+           ImGui::GetIO().BackendPlatformUserData != nullptr;
+}
+
+void onMouseButton(GLFWwindow* window, int button, int action, int mods) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
+    }
+    mouseButtonChanged(button, action);
+}
+
+void onCursorPos(GLFWwindow* window, double x, double y) {
+#if IMGUI_VERSION_NUM >= 18700
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_CursorPosCallback(window, x, y);
+    }
+#else
+    // Before 1.87 the backend reads the cursor position itself when a UI frame starts.
+    (void)window;
+#endif
+    mouseCursorMoved(x, y);
+}
+
+void onFocus(GLFWwindow* window, int focused) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_WindowFocusCallback(window, focused);
+    }
+    mouseFocusChanged(focused);
+}
+
+void onCursorEnter(GLFWwindow* window, int entered) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_CursorEnterCallback(window, entered);
+    }
+}
+
+void onScroll(GLFWwindow* window, double xOffset, double yOffset) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_ScrollCallback(window, xOffset, yOffset);
+    }
+}
+
+// The camera reads the physical key state, so key events only matter to the UI.
+void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+    }
+}
+
+void onChar(GLFWwindow* window, unsigned int codepoint) {
+    if (uiReceivesEvents()) {
+        ImGui_ImplGlfw_CharCallback(window, codepoint);
+    }
+}
+
+// The UI reads the display size when a frame starts and the mouse has no use for it.
+void onFramebufferSize(GLFWwindow*, int width, int height) {
+    resizeClientArea(width, height);
+}
+
+void installWindowCallbacks(GLFWwindow* window) {
+    glfwSetMouseButtonCallback(window, onMouseButton);
+    glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetWindowFocusCallback(window, onFocus);
+    glfwSetCursorEnterCallback(window, onCursorEnter);
+    glfwSetScrollCallback(window, onScroll);
+    glfwSetKeyCallback(window, onKey);
+    glfwSetCharCallback(window, onChar);
+    glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+}
+
+void createInput() {
+    mouse = std::make_unique<Mouse>();
+    bindMouseToWindow(mainWindow);
+    mouse->setMode(MouseMode::Absolute);
+    installKeyStateReader(mainWindow);
+}
+
+void createUiContext() {
+    ImGui::CreateContext();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    ImGui::StyleColorsDark();
+}
+
+void initUiBackends() {
+    // The backend's callbacks are chained from the shell's own, which keeps the event order.
+    bool ready = ImGui_ImplGlfw_InitForOpenGL(mainWindow, false) && ImGui_ImplOpenGL3_Init("#version 450");
+    if (!ready) {
+        std::fputs("Failed to initialise the user interface backends\n", stderr);
+        std::exit(-1);
+    }
+}
+
+}  // namespace
+
+int runViewer() {
+    startUp();
+    runMainLoop();
+    shutDown();
+    return 0;
+}
+
+void startUp() {
+    mainWindow = createMainWindow();
+    installWindowCallbacks(mainWindow);
+    createInput();
+    currentDataset = LineDataset{};
+    createUiContext();
+    createDeviceAndShaders(mainWindow);
+    initUiBackends();
+    createRenderResources();
+}
+
+void runMainLoop() {
+    frameStart = std::chrono::steady_clock::now();
+    for (;;) {
+        processPendingEvents();
+        if (glfwWindowShouldClose(mainWindow)) {
+            return;
+        }
+        runFrame();
+    }
+}
+
+void processPendingEvents() {
+    applyMouseModeChange();
+    glfwPollEvents();
+}
+
+void runFrame() {
+    auto now = std::chrono::steady_clock::now();
+    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - frameStart);
+    frameTimeMs = static_cast<float>(elapsed.count()) / 1000000.0f;
+    frameStart = std::chrono::steady_clock::now();
+    flyCamera.update(frameTimeMs / 1000.0f);
+    renderFrame();
+}
+
+void resizeClientArea(int width, int height) {
+    if (!resourcesReady || width <= 0 || height <= 0) {
+        return;
+    }
+    clientWidth = width;
+    clientHeight = height;
+    releaseRenderResources();
+    createRenderResources();
+}
+
+void shutDown() {
+    releaseRenderResources();
+    releaseShaderPrograms();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    releaseDevice();
+
+    installKeyStateReader(nullptr);
+    bindMouseToWindow(nullptr);
+    mouse.reset();
+    destroyMainWindow(mainWindow);
+    mainWindow = nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The application shell: start-up, main loop, window events and shutdown of the viewer.
+// Everything runs on the thread that calls runViewer.
+
+#include <chrono>
+
+struct GLFWwindow;
+
+extern GLFWwindow* mainWindow;  // from startUp until shutDown, else nullptr
+extern std::chrono::steady_clock::time_point frameStart;  // when the current frame's timing began
+extern float frameTimeMs;  // duration of the last frame in milliseconds
+
+// The whole program: startUp, runMainLoop, shutDown. Returns the exit code, 0.
+int runViewer();
+
+// In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
+// reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
+// dark style), createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends,
+// createRenderResources. Installs the window callbacks, which run only while events are
+// processed. Failures end the process with exit code -1.
+void startUp();
+
+// Sets frameStart, then until the window is asked to close: processes every pending event,
+// then runs one frame. A close request seen while processing events ends the loop before the
+// next frame.
+void runMainLoop();
+
+// Puts a requested mouse mode into effect, then handles every pending window event. Each event
+// goes to Dear ImGui first, then to the mouse, then to the close and resize handling. Dear
+// ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
+// starts), so every event reaches the mouse: holding the right button over a UI window turns the
+// camera as well.
+void processPendingEvents();
+
+// One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
+// flyCamera.update with the time in seconds, renderFrame.
+void runFrame();
+
+// The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
+// height (a minimised window) changes nothing; otherwise clientWidth and clientHeight take the
+// size and the size-dependent resources are released and created again. The default
+// framebuffer follows the window on its own.
+void resizeClientArea(int width, int height);
+
+// In this order: releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
+// GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
+void shutDown();

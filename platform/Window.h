@@ -1,0 +1,16 @@
+#pragma once
+// The main window: GLFW, caption "Filumen", a GL 4.5 core context.
+
+struct GLFWwindow;
+
+// Initialises GLFW and opens the window with a client area of clientWidth x clientHeight
+// (1024 x 768 at start, whatever the decorations), its outer frame placed at (200, 100) where the
+// window system lets a program place windows. Shows it and makes its context current on the
+// calling thread, then stores the framebuffer size in clientWidth and clientHeight (it differs
+// from 1024 x 768 only where the window system scales or resizes the window on its own).
+// The context has robust buffer access when the driver offers it. Without a display or a GL 4.5
+// core context, writes a message to stderr and ends the process with exit code -1.
+GLFWwindow* createMainWindow();
+
+// Destroys the window and shuts GLFW down. Accepts nullptr.
+void destroyMainWindow(GLFWwindow* window);

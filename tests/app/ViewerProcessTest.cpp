@@ -1,0 +1,144 @@
+// The real viewer binary as a child process: how it ends and with which exit code.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+struct ChildExit {
+    bool exited = false;
+    int status = 0;
+};
+
+// Starts the viewer with stderr sent to errorPipe; without a display when display is false.
+pid_t startViewer(bool display, int errorPipe) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        dup2(errorPipe, STDERR_FILENO);
+        execl(FILUMEN_VIEWER, FILUMEN_VIEWER, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+ChildExit waitForExit(pid_t pid, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return {};
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[256];
+    ssize_t count = 0;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    return text;
+}
+
+// Other tests may have windows called "Filumen" on the same display: match the process id too.
+Window findViewerWindow(Display* display, pid_t pid) {
+    Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &remaining, &value);
+        XWindowAttributes attributes;
+        bool viewable = XGetWindowAttributes(display, children[i], &attributes) &&
+                        attributes.map_state == IsViewable;
+        if (value != nullptr && items == 1 && *reinterpret_cast<unsigned long*>(value) == static_cast<unsigned long>(pid) &&
+            viewable) {
+            found = children[i];
+        }
+        XFree(value);
+    }
+    XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user clicks the close button.
+void sendCloseRequest(Display* display, Window window) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    pid_t pid = startViewer(true, errorPipe[1]);
+    close(errorPipe[1]);
+
+    Window window = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = findViewerWindow(display, pid);
+    }
+    ASSERT_NE(window, 0u) << "the viewer window did not appear";
+    // Let the main loop run a few frames before the close request arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    sendCloseRequest(display, window);
+
+    ChildExit result = waitForExit(pid, std::chrono::seconds(60));
+    std::string errors = readAll(errorPipe[0]);
+    close(errorPipe[0]);
+    XCloseDisplay(display);
+    EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
+    EXPECT_EQ(result.status, 0) << errors;
+}
+
+TEST(ViewerProcess, WithoutADisplayTheViewerSaysSoAndEndsWithMinusOne) {
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    pid_t pid = startViewer(false, errorPipe[1]);
+    close(errorPipe[1]);
+    ChildExit result = waitForExit(pid, std::chrono::seconds(60));
+    std::string errors = readAll(errorPipe[0]);
+    close(errorPipe[0]);
+
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_NE(errors.find("Failed to initialise the window system\n"), std::string::npos) << errors;
+}
+
+}  // namespace
