@@ -1,0 +1,269 @@
+#include "ui/ToolBox.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "app/ClientArea.h"
+#include "app/CurrentDataset.h"
+#include "render/LineGeometryUpload.h"
+#include "render/RenderSettings.h"
+#include "ui/FileBrowser.h"
+
+bool showStatistics = true;
+std::vector<float> frameRateHistory;
+std::string loadMessage;
+
+namespace {
+
+constexpr float sectionIndent = 20.0f;
+// The k-buffer holds this many layers per pixel; the shaders must never address more.
+constexpr int32_t maxLayerCount = 16;
+
+// Opens an indented content block under a collapsing header; false (and nothing to close) while
+// the header is closed. idScope, when given, keeps labels that repeat across sections distinct.
+bool beginSection(const char* header, ImGuiTreeNodeFlags flags, const char* idScope = nullptr) {
+    if (!ImGui::CollapsingHeader(header, flags)) {
+        return false;
+    }
+    if (idScope != nullptr) {
+        ImGui::PushID(idScope);
+    }
+    ImGui::Indent(sectionIndent);
+    return true;
+}
+
+void endSection(const char* idScope = nullptr) {
+    ImGui::Unindent(sectionIndent);
+    if (idScope != nullptr) {
+        ImGui::PopID();
+    }
+}
+
+// The combo edits a plain int: MappingMode is an enum and must not be written through an int*.
+void editMappingMode(MappingMode& mode) {
+    int index = static_cast<int>(mode);
+    if (ImGui::Combo("Mode", &index, mappingModeNames, mappingModeCount)) {
+        mode = static_cast<MappingMode>(index);
+    }
+}
+
+void drawMenuBar() {
+    if (!ImGui::BeginMenuBar()) {
+        return;
+    }
+    if (ImGui::BeginMenu("File")) {
+        if (ImGui::MenuItem("Load Data-File", nullptr, false, true)) {
+            fileBrowser.open();
+        }
+        ImGui::EndMenu();
+    }
+    ImGui::EndMenuBar();
+}
+
+void drawLoadMessage() {
+    if (loadMessage.empty()) {
+        return;
+    }
+    // Wrapped, so that a long path does not widen the tool box.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.4f, 1.0f));
+    ImGui::TextWrapped("%s", loadMessage.c_str());
+    ImGui::PopStyleColor();
+    if (ImGui::Button("Dismiss")) {
+        loadMessage.clear();
+    }
+    ImGui::Separator();
+}
+
+void drawBackgroundSection() {
+    if (!beginSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG")) {
+        return;
+    }
+    ImGui::ColorPicker3("Color", renderSettings.backgroundColor, ImGuiColorEditFlags_PickerHueWheel);
+    ImGui::SliderFloat("Gradient", &renderSettings.backgroundGradient, 0.0f, 1.0f, "%.3f");
+    endSection("BG");
+}
+
+void drawDebugSection() {
+    if (!beginSection("Debug Properties", 0)) {
+        return;
+    }
+    ImGui::Checkbox("Main Render Pass Enabled", &renderSettings.mainPassEnabled);
+    if (renderSettings.mainPassEnabled) {
+        ImGui::Checkbox("Billboard-Clipping", &renderSettings.billboardClipping);
+        ImGui::Checkbox("Billboard-Shading", &renderSettings.billboardShading);
+    }
+    ImGui::Separator();
+    ImGui::Checkbox("Resolve K-Buffer", &renderSettings.resolveEnabled);
+    ImGui::SliderInt("Layer", &renderSettings.layerCount, 1, maxLayerCount, "%d");
+    // A value typed into the slider (Ctrl+click) bypasses its range.
+    renderSettings.layerCount = std::clamp(renderSettings.layerCount, 1, maxLayerCount);
+    endSection();
+}
+
+void drawColorSection() {
+    if (!beginSection("Vertex Color", ImGuiTreeNodeFlags_DefaultOpen, "VC")) {
+        return;
+    }
+    editMappingMode(renderSettings.colorMode);
+    if (renderSettings.colorMode == MappingMode::Static) {
+        ImGui::ColorEdit3("Color", renderSettings.tubeColor);
+    } else {
+        ImGui::ColorEdit3("Min-Color", renderSettings.minColor);
+        ImGui::ColorEdit3("Max-Color", renderSettings.maxColor);
+        if (ImGui::Button("Invert colors")) {
+            std::swap_ranges(renderSettings.minColor, renderSettings.minColor + 3, renderSettings.maxColor);
+        }
+    }
+    endSection("VC");
+}
+
+void drawTransparencySection() {
+    if (!beginSection("Vertex Transparency", ImGuiTreeNodeFlags_DefaultOpen, "VT")) {
+        return;
+    }
+    editMappingMode(renderSettings.transparencyMode);
+    if (renderSettings.transparencyMode == MappingMode::Static) {
+        ImGui::SliderFloat("Alpha", &renderSettings.staticAlpha, 0.0f, 1.0f, "%.3f");
+    } else {
+        ImGui::SliderFloat2("Bounds", renderSettings.alphaBounds, 0.0f, 1.0f, "%.3f");
+        ImGui::Checkbox("Invert", &renderSettings.invertAlpha);
+    }
+    endSection("VT");
+}
+
+void drawRadiusSection() {
+    if (!beginSection("Vertex Radius", ImGuiTreeNodeFlags_DefaultOpen, "VR")) {
+        return;
+    }
+    editMappingMode(renderSettings.radiusMode);
+    if (renderSettings.radiusMode == MappingMode::Static) {
+        ImGui::SliderFloat("Alpha", &renderSettings.staticRadius, 0.0f, 1.0f, "%.3f");
+    } else {
+        ImGui::SliderFloat2("Bounds", renderSettings.radiusBounds, 0.0f, 0.02f, "%.4f");
+        ImGui::Checkbox("Invert", &renderSettings.invertRadius);
+    }
+    endSection("VR");
+}
+
+void drawLightingSection() {
+    if (!beginSection("Lighting & Material", 0)) {
+        return;
+    }
+    if (beginSection("Ambient Light", ImGuiTreeNodeFlags_DefaultOpen, "Ambient")) {
+        ImGui::ColorEdit4("Color", renderSettings.ambientColor);
+        endSection("Ambient");
+    }
+    if (beginSection("Directional Light", ImGuiTreeNodeFlags_DefaultOpen, "Directional")) {
+        ImGui::SliderFloat("Intensity", &renderSettings.lightIntensity, 0.0f, 10.0f, "%.3f");
+        ImGui::ColorEdit4("Color", renderSettings.lightColor);
+        ImGui::SliderFloat3("Direction", renderSettings.lightDirection, -1.0f, 1.0f, "%.3f");
+        endSection("Directional");
+    }
+    if (beginSection("Material Constants", ImGuiTreeNodeFlags_DefaultOpen, "Material")) {
+        ImGui::SliderFloat3("Amb/Dif/Spec", renderSettings.materialCoefficients, 0.0f, 3.0f, "%.3f");
+        ImGui::SliderFloat("Shininess", &renderSettings.shininess, 0.0f, 128.0f, "%.3f");
+        endSection("Material");
+    }
+    endSection();
+}
+
+void drawToolBoxWindow() {
+    ImGui::Begin("Line Renderer - Tool Box", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_MenuBar);
+    // Width 0 lets the window fit its content; the extra pixels hide the border below the
+    // client area.
+    ImGui::SetWindowSize(ImVec2(0.0f, static_cast<float>(clientHeight) + 2.0f), ImGuiCond_Always);
+    ImGui::SetWindowPos(ImVec2(-1.0f, -1.0f), ImGuiCond_Once);
+    drawMenuBar();
+    drawLoadMessage();
+    drawBackgroundSection();
+    drawDebugSection();
+    drawColorSection();
+    drawTransparencySection();
+    drawRadiusSection();
+    drawLightingSection();
+    ImGui::End();
+}
+
+void recordFrameRate(float frameRate) {
+    frameRateHistory.push_back(frameRate);
+    if (frameRateHistory.size() > frameRateHistoryLength) {
+        frameRateHistory.erase(frameRateHistory.begin());
+    }
+}
+
+void drawDatasetInformation(const LineDataset& dataset) {
+    if (!beginSection("Dataset Information", ImGuiTreeNodeFlags_DefaultOpen)) {
+        return;
+    }
+    ImGui::Text("File:             %s", dataset.fileName.c_str());
+    ImGui::Text("Line-Count:       %d", dataset.lineCount);
+    ImGui::Text("Polyline-Count:   %d", static_cast<int>(dataset.polylines.size()));
+    ImGui::Text("Vertex-Count:     %d", dataset.vertexCount);
+    ImGui::Separator();
+    ImGui::Text("Dimensions:       %.1f x %.1f x %.1f", dataset.boundsMax[0] - dataset.boundsMin[0],
+                dataset.boundsMax[1] - dataset.boundsMin[1], dataset.boundsMax[2] - dataset.boundsMin[2]);
+    ImGui::Text("Data-Bounds:  %.5f - %.5f", dataset.dataMin, dataset.dataMax);
+    ImGui::Separator();
+    ImGui::Text("Loading-Time:     %.3f s", dataset.loadingTime);
+    ImGui::Text("Preprocess-Time:  %.3f s", dataset.preprocessTime);
+    endSection();
+}
+
+void drawStatisticsWindow() {
+    if (!showStatistics) {
+        return;
+    }
+    ImGui::Begin("Statistics", &showStatistics,
+                 ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize);
+    // The right edge lies one pixel beyond the client area, whatever the window's current width.
+    ImGui::SetWindowPos(ImVec2(static_cast<float>(clientWidth) - ImGui::GetWindowWidth() + 1.0f, -1.0f),
+                        ImGuiCond_Always);
+    const float frameRate = ImGui::GetIO().Framerate;
+    char frameRateText[64];
+    std::snprintf(frameRateText, sizeof frameRateText, "%f", frameRate);
+    recordFrameRate(frameRate);
+    ImGui::PlotLines(frameRateText, frameRateHistory.data(), static_cast<int>(frameRateHistory.size()), 0,
+                     nullptr, 0.0f, FLT_MAX, ImVec2(0.0f, 60.0f));
+    if (currentDataset.lineCount > 0) {
+        drawDatasetInformation(currentDataset);
+    }
+    ImGui::End();
+}
+
+void showLoadFailure(std::string message) {
+    std::cerr << message << '\n';
+    loadMessage = std::move(message);
+}
+
+// The selection is cleared before the load, so a failing file is not loaded again next frame.
+void loadConfirmedFile() {
+    const std::string path = fileBrowser.getSelected().string();
+    fileBrowser.clearSelected();
+    loadMessage.clear();
+    try {
+        if (!uploadLineGeometry(path)) {
+            showLoadFailure("file " + currentDataset.fileName + " holds no polylines");
+        }
+    } catch (const std::exception& failure) {
+        showLoadFailure(failure.what());
+    }
+}
+
+}  // namespace
+
+void drawToolBox() {
+    drawToolBoxWindow();
+    drawStatisticsWindow();
+    fileBrowser.display();
+    if (fileBrowser.hasSelected()) {
+        loadConfirmedFile();
+    }
+}
