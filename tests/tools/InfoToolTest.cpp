@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+#include "JsonReader.h"
+#include "ProgramRunner.h"
+#include "data/LineDataset.h"
+#include "data/LineGeometry.h"
+#include "data/LineParser.h"
+
+namespace {
+
+// Two polylines around an empty one, and a bad "v" record after the last "l" (line 16).
+const char* const mixedText =
+    "v 0 0.5 0.25\nvt 0.2\n"
+    "v 0.5 0.5 0.25\nvt 0.6\n"
+    "v 0.75 0.8 0.25\nvt 0.4\n"
+    "v 1 0.5 0.9\nvt 1\n"
+    "l 1 2 3 4\n"
+    "l\n"
+    "v 0.3 0.1 0.1\nvt 0.5\n"
+    "v 0.3 0.2 0.1\nvt 0.5\n"
+    "l 5 6\n"
+    "v 0.1 +0.2 0.3\n";
+
+// Three evenly spaced collinear vertices with equal data: both the data range and the angle
+// range are empty, so data and curvature normalise to 0 / 0.
+const char* const straightText = "v 0 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 0.5\nv 1 0.5 0.5\nvt 0.5\nl 1 2 3\n";
+
+const char* const statisticKeys[] = {"fileName",  "loadingTime", "preprocessTime", "boundsMin",
+                                     "boundsMax", "dataMin",     "dataMax",        "lineCount",
+                                     "vertexCount", "polylineCount", "maxSegmentLength",
+                                     "maxNeighbourLengthSum"};
+
+struct Fixture {
+    std::string path;
+    std::string fileName;
+    LineDataset dataset;  // the same file loaded in this process
+};
+
+Fixture makeFixture(const std::string& name, const char* text) {
+    Fixture fixture;
+    fixture.path = scratchPath(name);
+    fixture.fileName = fixture.path.substr(fixture.path.rfind('/') + 1);
+    writeWholeFile(fixture.path, text);
+    testing::internal::CaptureStderr();
+    loadLineFile(fixture.dataset, fixture.path);
+    testing::internal::GetCapturedStderr();
+    return fixture;
+}
+
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A float as a JSON consumer reads it back: a number through strtof, or one of the three strings.
+void expectSameFloat(const JsonValue& value, float expected, const std::string& where) {
+    if (std::isnan(expected)) {
+        EXPECT_EQ(value.kind, JsonValue::Kind::String) << where;
+        EXPECT_EQ(value.text, "nan") << where;
+    } else if (std::isinf(expected)) {
+        EXPECT_EQ(value.kind, JsonValue::Kind::String) << where;
+        EXPECT_EQ(value.text, expected > 0 ? "inf" : "-inf") << where;
+    } else {
+        ASSERT_EQ(value.kind, JsonValue::Kind::Number) << where;
+        EXPECT_EQ(bitsOf(std::strtof(value.text.c_str(), nullptr)), bitsOf(expected)) << where << ": " << value.text;
+    }
+}
+
+void expectFloatArray(const JsonValue& value, const float* expected, size_t count, const std::string& where) {
+    ASSERT_EQ(value.kind, JsonValue::Kind::Array) << where;
+    ASSERT_EQ(value.items.size(), count) << where;
+    for (size_t i = 0; i < count; ++i) expectSameFloat(value.items[i], expected[i], where + "[" + std::to_string(i) + "]");
+}
+
+void expectSameInteger(const JsonValue& value, int64_t expected, const char* where) {
+    ASSERT_EQ(value.kind, JsonValue::Kind::Number) << where;
+    EXPECT_EQ(value.text, std::to_string(expected)) << where;
+}
+
+void expectStatistics(const JsonValue& json, const Fixture& fixture) {
+    const LineDataset& dataset = fixture.dataset;
+    ASSERT_EQ(json["fileName"].kind, JsonValue::Kind::String);
+    EXPECT_EQ(json["fileName"].text, fixture.fileName);
+    for (const char* timing : {"loadingTime", "preprocessTime"}) {
+        ASSERT_EQ(json[timing].kind, JsonValue::Kind::Number) << timing;
+        EXPECT_GE(std::strtof(json[timing].text.c_str(), nullptr), 0.0f) << timing;
+    }
+    expectFloatArray(json["boundsMin"], dataset.boundsMin, 3, "boundsMin");
+    expectFloatArray(json["boundsMax"], dataset.boundsMax, 3, "boundsMax");
+    expectSameFloat(json["dataMin"], dataset.dataMin, "dataMin");
+    expectSameFloat(json["dataMax"], dataset.dataMax, "dataMax");
+    expectSameInteger(json["lineCount"], dataset.lineCount, "lineCount");
+    expectSameInteger(json["vertexCount"], dataset.vertexCount, "vertexCount");
+    expectSameInteger(json["polylineCount"], static_cast<int64_t>(dataset.polylines.size()), "polylineCount");
+    expectSameFloat(json["maxSegmentLength"], dataset.maxSegmentLength, "maxSegmentLength");
+    expectSameFloat(json["maxNeighbourLengthSum"], dataset.maxNeighbourLengthSum, "maxNeighbourLengthSum");
+}
+
+void expectPolylines(const JsonValue& json, const LineDataset& dataset) {
+    const JsonValue& polylines = json["polylines"];
+    ASSERT_EQ(polylines.kind, JsonValue::Kind::Array);
+    ASSERT_EQ(polylines.items.size(), dataset.polylines.size());
+    for (size_t p = 0; p < dataset.polylines.size(); ++p) {
+        ASSERT_EQ(polylines.items[p].items.size(), dataset.polylines[p].size()) << "polyline " << p;
+        for (size_t v = 0; v < dataset.polylines[p].size(); ++v) {
+            const LineVertex& vertex = dataset.polylines[p][v];
+            const float fields[5] = {vertex.position[0], vertex.position[1], vertex.position[2], vertex.data,
+                                     vertex.curvature};
+            expectFloatArray(polylines.items[p].items[v], fields, 5,
+                             "vertex " + std::to_string(p) + "/" + std::to_string(v));
+        }
+    }
+}
+
+void expectIndices(const JsonValue& json, const LineDataset& dataset) {
+    std::vector<LineVertex> vertices;
+    std::vector<uint32_t> indices;
+    flattenPolylines(dataset, vertices, indices);
+    const JsonValue& listed = json["indices"];
+    ASSERT_EQ(listed.kind, JsonValue::Kind::Array);
+    ASSERT_EQ(listed.items.size(), indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(listed.items[i].text, std::to_string(indices[i])) << i;
+}
+
+std::vector<std::string> keysOf(const JsonValue& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.members) keys.push_back(member.first);
+    return keys;
+}
+
+TEST(InfoTool, JsonWithVerticesAndIndicesMatchesTheLoader) {
+    const Fixture fixture = makeFixture("mixed.obj", mixedText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--json", "--vertices", "--indices", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "float parsing failure of v-string '+0.2' for component 1 in line 16\n");
+
+    const JsonValue json = parseJson(run.out);
+    std::vector<std::string> expectedKeys(std::begin(statisticKeys), std::end(statisticKeys));
+    expectedKeys.push_back("polylines");
+    expectedKeys.push_back("indices");
+    EXPECT_EQ(keysOf(json), expectedKeys);
+    expectStatistics(json, fixture);
+    expectPolylines(json, fixture.dataset);
+    expectIndices(json, fixture.dataset);
+
+    // The first vertex sits at x = 0 and is negated as a polyline end: the sign must survive.
+    EXPECT_EQ(json["polylines"].items[0].items[0].items[0].text, "-0");
+    EXPECT_TRUE(json["polylines"].items[1].items.empty());
+    std::remove(fixture.path.c_str());
+}
+
+TEST(InfoTool, NonFiniteValuesBecomeStrings) {
+    const Fixture fixture = makeFixture("straight.obj", straightText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--vertices", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const JsonValue json = parseJson(run.out);
+    std::vector<std::string> expectedKeys(std::begin(statisticKeys), std::end(statisticKeys));
+    expectedKeys.push_back("polylines");
+    EXPECT_EQ(keysOf(json), expectedKeys);
+    expectPolylines(json, fixture.dataset);
+    const JsonValue& middle = json["polylines"].items[0].items[1];
+    EXPECT_EQ(middle.items[3].text, "nan");
+    EXPECT_EQ(middle.items[4].text, "nan");
+    std::remove(fixture.path.c_str());
+}
+
+TEST(InfoTool, PlainJsonHasExactlyTheStatistics) {
+    const Fixture fixture = makeFixture("plain.obj", mixedText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {fixture.path, "--json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const JsonValue json = parseJson(run.out);
+    EXPECT_EQ(keysOf(json), std::vector<std::string>(std::begin(statisticKeys), std::end(statisticKeys)));
+    expectStatistics(json, fixture);
+    std::remove(fixture.path.c_str());
+}
+
+TEST(InfoTool, TextShowsTheStatisticsWindowFigures) {
+    const Fixture fixture = makeFixture("text.obj", mixedText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::regex expected(
+        "File:             " + fixture.fileName + "\n"
+        "Line-Count:       1\n"
+        "Polyline-Count:   3\n"
+        "Vertex-Count:     6\n"
+        "\n"
+        "Dimensions:       1\\.0 x 0\\.7 x 0\\.8\n"
+        "Data-Bounds:  0\\.20000 - 1\\.00000\n"
+        "\n"
+        "Loading-Time:     [0-9]+\\.[0-9]{3} s\n"
+        "Preprocess-Time:  [0-9]+\\.[0-9]{3} s\n");
+    EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+    std::remove(fixture.path.c_str());
+}
+
+TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
+    const std::string missing = scratchPath("missing.obj");
+    const std::string missingName = missing.substr(missing.rfind('/') + 1);
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string message;
+    } cases[] = {
+        {{missing}, 1, "file " + missingName + " does not exist\n"},
+        {{"--json", scratchPath("notes.txt")}, 1, "extension error: .txt\n"},
+        {{}, 2, "filumen-info: no FILE given\n"},
+        {{"--bogus", missing}, 2, "filumen-info: unknown option --bogus\n"},
+        {{missing, missing}, 2, "filumen-info: only one FILE, please\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult run = runProgram(FILUMEN_INFO_PATH, c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << c.message;
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(InfoTool, HelpGoesToStdout) {
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] FILE\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

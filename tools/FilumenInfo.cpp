@@ -1,0 +1,210 @@
+// filumen-info: loads a line-data file the way the viewer does and prints its figures, as text or
+// as one JSON object for scripts.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/LineDataset.h"
+#include "data/LineGeometry.h"
+#include "data/LineParser.h"
+#include "tools/JsonWriter.h"
+
+namespace {
+
+const char* const usage =
+    "Usage: filumen-info [--json] [--vertices] [--indices] FILE\n"
+    "\n"
+    "Loads FILE (a \".obj\" line-data file) like the viewer and prints the figures of its\n"
+    "statistics window. Messages about numbers that do not convert go to stderr; a file that\n"
+    "cannot be loaded prints the reason on stderr and exits with status 1.\n"
+    "\n"
+    "Options:\n"
+    "  --json      print one JSON object: fileName, loadingTime, preprocessTime, boundsMin,\n"
+    "              boundsMax, dataMin, dataMax, lineCount, vertexCount, polylineCount,\n"
+    "              maxSegmentLength, maxNeighbourLengthSum (times in seconds). Floats read back\n"
+    "              to the same 32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\"\n"
+    "  --vertices  add \"polylines\": [[[x, y, z, data, curvature], ...], ...], the preprocessed\n"
+    "              vertices as the GPU receives them (implies --json)\n"
+    "  --indices   add \"indices\": the line-strip-with-adjacency index list (implies --json)\n"
+    "  --help      show this text\n";
+
+struct InfoOptions {
+    bool json = false;
+    bool vertices = false;
+    bool indices = false;
+    bool help = false;
+    std::string path;
+};
+
+// Reads the command line into options; prints the reason and returns false on a bad one.
+// "--" ends the options, for file names that begin with a dash.
+bool parseArguments(int argc, char** argv, InfoOptions& options) {
+    bool pathGiven = false;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+        if (isOption) {
+            if (argument == "--help" || argument == "-h") {
+                options.help = true;
+                return true;
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--json") {
+                options.json = true;
+            } else if (argument == "--vertices") {
+                options.vertices = true;
+            } else if (argument == "--indices") {
+                options.indices = true;
+            } else {
+                std::fprintf(stderr, "filumen-info: unknown option %s\n", argv[i]);
+                return false;
+            }
+        } else if (pathGiven) {
+            std::fprintf(stderr, "filumen-info: only one FILE, please\n");
+            return false;
+        } else {
+            options.path = argument;
+            pathGiven = true;
+        }
+    }
+    if (!pathGiven) std::fprintf(stderr, "filumen-info: no FILE given\n");
+    options.json = options.json || options.vertices || options.indices;
+    return pathGiven;
+}
+
+void printStatistics(const LineDataset& dataset) {
+    std::printf("File:             %s\n", dataset.fileName.c_str());
+    std::printf("Line-Count:       %d\n", dataset.lineCount);
+    std::printf("Polyline-Count:   %zu\n", dataset.polylines.size());
+    std::printf("Vertex-Count:     %d\n", dataset.vertexCount);
+    std::printf("\n");
+    std::printf("Dimensions:       %.1f x %.1f x %.1f\n", dataset.boundsMax[0] - dataset.boundsMin[0],
+                dataset.boundsMax[1] - dataset.boundsMin[1], dataset.boundsMax[2] - dataset.boundsMin[2]);
+    std::printf("Data-Bounds:  %.5f - %.5f\n", dataset.dataMin, dataset.dataMax);
+    std::printf("\n");
+    std::printf("Loading-Time:     %.3f s\n", dataset.loadingTime);
+    std::printf("Preprocess-Time:  %.3f s\n", dataset.preprocessTime);
+}
+
+// Writes the text gathered so far once it is large, so that huge vertex lists are streamed.
+void writeOut(std::string& out, bool evenIfSmall) {
+    if (out.size() < (1u << 20) && !evenIfSmall) return;
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+}
+
+void appendKey(std::string& out, const char* key) {
+    out += ",\n  \"";
+    out += key;
+    out += "\": ";
+}
+
+void appendFloatArray(std::string& out, const float* values, int count) {
+    out += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ',';
+        appendJsonFloat(out, values[i]);
+    }
+    out += ']';
+}
+
+void appendPolylines(std::string& out, const LineDataset& dataset) {
+    appendKey(out, "polylines");
+    out += '[';
+    for (size_t p = 0; p < dataset.polylines.size(); ++p) {
+        out += p > 0 ? ",\n    [" : "\n    [";
+        const Polyline& polyline = dataset.polylines[p];
+        for (size_t v = 0; v < polyline.size(); ++v) {
+            if (v > 0) out += ',';
+            const LineVertex& vertex = polyline[v];
+            const float fields[5] = {vertex.position[0], vertex.position[1], vertex.position[2], vertex.data,
+                                     vertex.curvature};
+            appendFloatArray(out, fields, 5);
+        }
+        out += ']';
+        writeOut(out, false);
+    }
+    out += dataset.polylines.empty() ? "]" : "\n  ]";
+}
+
+void appendIndices(std::string& out, const LineDataset& dataset) {
+    std::vector<LineVertex> vertices;
+    std::vector<uint32_t> indices;
+    flattenPolylines(dataset, vertices, indices);
+    appendKey(out, "indices");
+    out += '[';
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i > 0) out += ',';
+        appendJsonInteger(out, indices[i]);
+        writeOut(out, false);
+    }
+    out += ']';
+}
+
+void printJson(const LineDataset& dataset, const InfoOptions& options) {
+    std::string out = "{\n  \"fileName\": ";
+    appendJsonString(out, dataset.fileName);
+    appendKey(out, "loadingTime");
+    appendJsonFloat(out, dataset.loadingTime);
+    appendKey(out, "preprocessTime");
+    appendJsonFloat(out, dataset.preprocessTime);
+    appendKey(out, "boundsMin");
+    appendFloatArray(out, dataset.boundsMin, 3);
+    appendKey(out, "boundsMax");
+    appendFloatArray(out, dataset.boundsMax, 3);
+    appendKey(out, "dataMin");
+    appendJsonFloat(out, dataset.dataMin);
+    appendKey(out, "dataMax");
+    appendJsonFloat(out, dataset.dataMax);
+    appendKey(out, "lineCount");
+    appendJsonInteger(out, dataset.lineCount);
+    appendKey(out, "vertexCount");
+    appendJsonInteger(out, dataset.vertexCount);
+    appendKey(out, "polylineCount");
+    appendJsonInteger(out, static_cast<int64_t>(dataset.polylines.size()));
+    appendKey(out, "maxSegmentLength");
+    appendJsonFloat(out, dataset.maxSegmentLength);
+    appendKey(out, "maxNeighbourLengthSum");
+    appendJsonFloat(out, dataset.maxNeighbourLengthSum);
+    if (options.vertices) appendPolylines(out, dataset);
+    if (options.indices) appendIndices(out, dataset);
+    out += "\n}\n";
+    writeOut(out, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InfoOptions options;
+    if (!parseArguments(argc, argv, options)) {
+        std::fprintf(stderr, "\n%s", usage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+
+    LineDataset dataset;
+    try {
+        loadLineFile(dataset, options.path);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+
+    if (options.json) {
+        printJson(dataset, options);
+    } else {
+        printStatistics(dataset);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "filumen-info: could not write the output\n");
+        return 1;
+    }
+    return 0;
+}
