@@ -1,0 +1,75 @@
+// Background pass: two screen-covering triangles filled with a vertical gradient from
+// backgroundColor at the top to gradientColor at the bottom. backgroundColor.a (the "Gradient"
+// setting) is how far the bottom moves towards gradientColor: 0 gives a plain background.
+// resolveShader.hlsl repeats backgroundAt so that it can compose the k-buffer over exactly this
+// colour.
+
+cbuffer FrameConstants : register(b0)
+{
+    float4x4 view;
+    float4x4 projection;
+    float4 cameraPosition;
+    float4 cameraForward;
+    float4 backgroundColor;
+    float4 gradientColor;
+    float screenWidth;
+    float screenHeight;
+    float layerCount;
+    float padding0;
+    float3 lightDirection;
+    float padding1;
+    float4 lightColor;
+    float4 ambientColor;
+    float3 materialCoefficients;
+    float shininess;
+    float3 minColor;
+    float padding2;
+    float3 maxColor;
+    float padding3;
+    float alphaLow;
+    float alphaHigh;
+    float2 padding4;
+    float radiusLow;
+    float radiusHigh;
+    float2 padding5;
+    uint billboardClipping;
+    uint billboardShading;
+    uint colorMode;
+    uint transparencyMode;
+    uint radiusMode;
+    uint invertAlpha;
+    uint invertRadius;
+    float maxSegmentLength;
+    float maxNeighbourLengthSum;
+    float3 padding6;
+};
+
+struct BackgroundVertex
+{
+    float4 position : SV_Position;
+};
+
+// Two triangles that cover the clip-space square, picked by the vertex index.
+BackgroundVertex VSMain(uint vertexId : SV_VertexID)
+{
+    const float2 corners[6] = {
+        float2(-1.0, -1.0), float2(-1.0, 1.0), float2(1.0, 1.0),
+        float2(-1.0, -1.0), float2(1.0, 1.0), float2(1.0, -1.0)
+    };
+    BackgroundVertex output;
+    output.position = float4(corners[vertexId % 6], 0.0, 1.0);
+    return output;
+}
+
+// pixelY counts from the top edge of the screen.
+float3 backgroundAt(float pixelY)
+{
+    float height = max(screenHeight, 1.0);
+    float towardsBottom = saturate(pixelY / height);
+    return lerp(backgroundColor.rgb, gradientColor.rgb, saturate(backgroundColor.a) * towardsBottom);
+}
+
+float4 PSMain(BackgroundVertex input) : SV_Target
+{
+    return float4(backgroundAt(input.position.y), 1.0);
+}

@@ -1,0 +1,141 @@
+// filumen-render: renders a line-data file offscreen with the viewer's renderer and shaders,
+// writes the picture as PNG and times the frame passes.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
+#include <stb/stb_image_write.h>
+
+#include "app/ClientArea.h"
+#include "app/CurrentDataset.h"
+#include "camera/FlyCamera.h"
+#include "platform/OffscreenContext.h"
+#include "render/FramePasses.h"
+#include "render/LineGeometryUpload.h"
+#include "render/OffscreenTarget.h"
+#include "render/RenderSettings.h"
+#include "render/Renderer.h"
+#include "tools/RenderOptions.h"
+
+namespace {
+
+struct PassTimes {
+    std::vector<double> clear, tubes, resolve, total;
+};
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each pass is bracketed by glFinish, so its time is the time the GL needs to carry it out.
+void timeOneFrame(PassTimes& times) {
+    glFinish();
+    auto frameStart = std::chrono::steady_clock::now();
+    clearFrameTargets();
+    glFinish();
+    times.clear.push_back(millisecondsSince(frameStart));
+    uploadFrameConstants();
+    drawBackgroundPass();
+    glFinish();
+    auto tubeStart = std::chrono::steady_clock::now();
+    drawTubePass();
+    glFinish();
+    times.tubes.push_back(millisecondsSince(tubeStart));
+    auto resolveStart = std::chrono::steady_clock::now();
+    drawResolvePass();
+    glFinish();
+    times.resolve.push_back(millisecondsSince(resolveStart));
+    times.total.push_back(millisecondsSince(frameStart));
+}
+
+void printFigures(const char* name, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    double median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    std::printf("%-8s median %8.2f ms   min %8.2f ms   max %8.2f ms\n", name, median, values.front(),
+                values.back());
+}
+
+void timeFrames(const RenderOptions& options) {
+    PassTimes times;
+    for (int32_t frame = 0; frame < options.frames; ++frame)
+        timeOneFrame(times);
+    std::printf("%s: %d frames at %dx%d, layerCount %d, %u indices\n", options.inputPath.c_str(), options.frames,
+                options.width, options.height, renderSettings.layerCount, indexCount);
+    printFigures("clear", times.clear);
+    printFigures("tubes", times.tubes);
+    printFigures("resolve", times.resolve);
+    printFigures("total", times.total);
+}
+
+// The back buffer's alpha is whatever the blending left; the picture is its colour.
+bool writePicture(const std::string& path) {
+    std::vector<uint8_t> rgba = readOffscreenBackBuffer();
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (size_t pixel = 0; pixel < rgba.size() / 4; ++pixel)
+        std::copy_n(&rgba[pixel * 4], 3, &rgb[pixel * 3]);
+    return stbi_write_png(path.c_str(), offscreenWidth(), offscreenHeight(), 3, rgb.data(), offscreenWidth() * 3) != 0;
+}
+
+void placeCamera(const RenderOptions& options) {
+    flyCamera.position = Float4{options.position[0], options.position[1], options.position[2], 1.0f};
+    flyCamera.yaw = options.yaw;
+    flyCamera.pitch = options.pitch;
+    flyCamera.update(0.0f);
+}
+
+int renderFile(const RenderOptions& options) {
+    try {
+        if (!uploadLineGeometry(options.inputPath))
+            std::fprintf(stderr, "filumen-render: %s holds no polylines; the picture shows the background only\n",
+                         options.inputPath.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "filumen-render: %s\n", error.what());
+        return 1;
+    }
+    placeCamera(options);
+    // The first frame also pays for the driver's shader compilation.
+    renderPasses();
+    if (options.frames > 0)
+        timeFrames(options);
+    if (!options.outputPath.empty() && !writePicture(options.outputPath)) {
+        std::fprintf(stderr, "filumen-render: cannot write %s\n", options.outputPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, options, renderSettings, error)) {
+        std::fprintf(stderr, "filumen-render: %s\n\n%s", error.c_str(), renderUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(renderUsage, stdout);
+        return 0;
+    }
+    GLFWwindow* window = createOffscreenContext();
+    if (window == nullptr)
+        return 1;
+    clientWidth = options.width;
+    clientHeight = options.height;
+    createDeviceAndShaders(window);
+    createOffscreenBackBuffer(options.width, options.height);
+    createRenderResources();
+    int status = renderFile(options);
+    releaseRenderResources();
+    releaseShaderPrograms();
+    releaseDevice();
+    destroyOffscreenContext(window);
+    return status;
+}

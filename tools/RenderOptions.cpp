@@ -1,0 +1,216 @@
+#include "tools/RenderOptions.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+const char* const renderUsage =
+    "Usage: filumen-render [options] FILE\n"
+    "\n"
+    "Renders a line-data file offscreen with Filumen's renderer and shaders.\n"
+    "\n"
+    "Options:\n"
+    "  --size WxH            picture size in pixels (default 1024x768)\n"
+    "  --position X,Y,Z      camera position (default 0.5,0.5,-1, which sees the unit cube)\n"
+    "  --yaw RADIANS         turn about the y axis (default 0: looking along +z)\n"
+    "  --pitch RADIANS       elevation (default 0)\n"
+    "  --set NAME=VALUE      sets a render setting, e.g. --set colorMode=1 --set layerCount=16\n"
+    "                        or --set tubeColor=0.2,0.4,0.9; repeatable. Names: backgroundColor\n"
+    "                        backgroundGradient mainPassEnabled billboardClipping\n"
+    "                        billboardShading resolveEnabled layerCount colorMode tubeColor\n"
+    "                        minColor maxColor transparencyMode staticAlpha alphaBounds\n"
+    "                        invertAlpha radiusMode staticRadius radiusBounds invertRadius\n"
+    "                        ambientColor lightIntensity lightColor lightDirection\n"
+    "                        materialCoefficients shininess\n"
+    "  -o FILE.png           writes the picture as PNG\n"
+    "  --frames N            renders N more frames and prints the median, minimum and maximum\n"
+    "                        milliseconds of the clear, tube and resolve passes and the frame\n"
+    "  --help                shows this text\n";
+
+namespace {
+
+enum class FieldKind { Floats, Integer, Switch, Mode };
+
+struct SettingField {
+    const char* name;
+    FieldKind kind;
+    int count;  // number of floats for FieldKind::Floats
+    void* (*address)(RenderSettings&);
+};
+
+const SettingField settingFields[] = {
+    {"backgroundColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.backgroundColor; }},
+    {"backgroundGradient", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.backgroundGradient; }},
+    {"mainPassEnabled", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.mainPassEnabled; }},
+    {"billboardClipping", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.billboardClipping; }},
+    {"billboardShading", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.billboardShading; }},
+    {"resolveEnabled", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.resolveEnabled; }},
+    {"layerCount", FieldKind::Integer, 1, [](RenderSettings& s) -> void* { return &s.layerCount; }},
+    {"colorMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.colorMode; }},
+    {"tubeColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.tubeColor; }},
+    {"minColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.minColor; }},
+    {"maxColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.maxColor; }},
+    {"transparencyMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.transparencyMode; }},
+    {"staticAlpha", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.staticAlpha; }},
+    {"alphaBounds", FieldKind::Floats, 2, [](RenderSettings& s) -> void* { return s.alphaBounds; }},
+    {"invertAlpha", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.invertAlpha; }},
+    {"radiusMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.radiusMode; }},
+    {"staticRadius", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.staticRadius; }},
+    {"radiusBounds", FieldKind::Floats, 2, [](RenderSettings& s) -> void* { return s.radiusBounds; }},
+    {"invertRadius", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.invertRadius; }},
+    {"ambientColor", FieldKind::Floats, 4, [](RenderSettings& s) -> void* { return s.ambientColor; }},
+    {"lightIntensity", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.lightIntensity; }},
+    {"lightColor", FieldKind::Floats, 4, [](RenderSettings& s) -> void* { return s.lightColor; }},
+    {"lightDirection", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.lightDirection; }},
+    {"materialCoefficients", FieldKind::Floats, 3,
+     [](RenderSettings& s) -> void* { return s.materialCoefficients; }},
+    {"shininess", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.shininess; }},
+};
+
+const char* const modeNames[] = {"Static", "DataDependent", "LengthDependent", "CurvatureDependent"};
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// Splits text at separator into exactly count numbers.
+bool parseFloatList(std::string_view text, char separator, int count, float* values) {
+    for (int i = 0; i < count; ++i) {
+        size_t end = i + 1 < count ? text.find(separator) : text.size();
+        if (end == std::string_view::npos || !parseNumber(text.substr(0, end), values[i]))
+            return false;
+        text.remove_prefix(end == text.size() ? end : end + 1);
+    }
+    return true;
+}
+
+bool parseSwitch(std::string_view text, bool& value) {
+    if (text == "1" || text == "true") {
+        value = true;
+        return true;
+    }
+    if (text == "0" || text == "false") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool parseMode(std::string_view text, MappingMode& mode) {
+    int32_t number = -1;
+    if (!parseNumber(text, number)) {
+        for (int32_t i = 0; i < mappingModeCount; ++i) {
+            if (text == modeNames[i])
+                number = i;
+        }
+    }
+    if (number < 0 || number >= mappingModeCount)
+        return false;
+    mode = static_cast<MappingMode>(number);
+    return true;
+}
+
+bool parseFieldValue(const SettingField& field, std::string_view text, void* target) {
+    switch (field.kind) {
+    case FieldKind::Floats: {
+        float values[4] = {};
+        if (!parseFloatList(text, ',', field.count, values))
+            return false;
+        std::memcpy(target, values, sizeof(float) * static_cast<size_t>(field.count));
+        return true;
+    }
+    case FieldKind::Integer:
+        return parseNumber(text, *static_cast<int32_t*>(target));
+    case FieldKind::Switch:
+        return parseSwitch(text, *static_cast<bool*>(target));
+    case FieldKind::Mode:
+        return parseMode(text, *static_cast<MappingMode*>(target));
+    }
+    return false;
+}
+
+bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
+    size_t cross = text.find('x');
+    if (cross == std::string_view::npos)
+        return false;
+    return parseNumber(text.substr(0, cross), width) && parseNumber(text.substr(cross + 1), height) &&
+           width > 0 && height > 0;
+}
+
+}  // namespace
+
+bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error) {
+    for (const SettingField& field : settingFields) {
+        if (name != field.name)
+            continue;
+        RenderSettings changed = settings;
+        if (!parseFieldValue(field, value, field.address(changed))) {
+            error = "invalid value '" + std::string(value) + "' for setting " + std::string(name);
+            return false;
+        }
+        settings = changed;
+        return true;
+    }
+    error = "unknown setting " + std::string(name);
+    return false;
+}
+
+bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings,
+                        std::string& error) {
+    std::vector<std::string_view> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (argument.empty() || argument[0] != '-') {
+            positional.push_back(argument);
+            continue;
+        }
+        if (i + 1 == argc) {
+            error = "missing value after " + std::string(argument);
+            return false;
+        }
+        std::string_view value = argv[++i];
+        bool valid = false;
+        if (argument == "--size") {
+            valid = parseSize(value, options.width, options.height);
+        } else if (argument == "--position") {
+            valid = parseFloatList(value, ',', 3, options.position);
+        } else if (argument == "--yaw") {
+            valid = parseNumber(value, options.yaw);
+        } else if (argument == "--pitch") {
+            valid = parseNumber(value, options.pitch);
+        } else if (argument == "--frames") {
+            valid = parseNumber(value, options.frames) && options.frames >= 0;
+        } else if (argument == "-o") {
+            options.outputPath = std::string(value);
+            valid = !value.empty();
+        } else if (argument == "--set") {
+            size_t equals = value.find('=');
+            if (equals == std::string_view::npos) {
+                error = "expected NAME=VALUE after --set, got '" + std::string(value) + "'";
+                return false;
+            }
+            if (!applySetting(settings, value.substr(0, equals), value.substr(equals + 1), error))
+                return false;
+            valid = true;
+        } else {
+            error = "unknown option " + std::string(argument);
+            return false;
+        }
+        if (!valid) {
+            error = "invalid value '" + std::string(value) + "' for " + std::string(argument);
+            return false;
+        }
+    }
+    if (positional.size() != 1) {
+        error = "expected one line-data FILE";
+        return false;
+    }
+    options.inputPath = std::string(positional[0]);
+    return true;
+}

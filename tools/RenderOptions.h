@@ -1,0 +1,36 @@
+#pragma once
+// Command line of filumen-render: what to draw, from where, how large, with which settings.
+// GL-free, so tests check it without a display.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "render/RenderSettings.h"
+
+struct RenderOptions {
+    std::string inputPath;   // the line-data file (required unless help)
+    std::string outputPath;  // PNG to write; empty: write none
+    int32_t width = 1024;
+    int32_t height = 768;
+    // The default pose looks along +z at the whole unit cube, where every dataset lies.
+    float position[3] = {0.5f, 0.5f, -1.0f};
+    float yaw = 0.0f;    // radians
+    float pitch = 0.0f;  // radians; the camera clamps it to +-1.5607964
+    int32_t frames = 0;  // frames to time; 0: render one frame untimed
+    bool help = false;
+};
+
+extern const char* const renderUsage;
+
+// Sets the RenderSettings field called name (as spelled in RenderSettings.h) from value: numbers
+// for floats and integers, comma-separated for the colour and vector fields (all components
+// needed), 0/1/true/false for switches, 0..3 or Static/DataDependent/LengthDependent/
+// CurvatureDependent for the modes. Returns false with a message in error and settings unchanged
+// for an unknown name or a malformed value.
+bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error);
+
+// Parses argv[1..argc-1] into options and settings (each "--set name=value" through
+// applySetting). Returns false with a message in error on the first bad argument.
+bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings,
+                        std::string& error);
