@@ -1,18 +1,19 @@
 // Speed and memory of loading a line-data file: loadLineFile and preprocessLines on a generated
 // file of one million vertices (10 000 polylines x 100 vertices, about 48 MB), next to a plain
-// read of the same file with a newline count, the floor any text loader stands on.
+// read of the same file with a newline count as the baseline.
 //
-// Run: filumen-bench-load [benchmark options]. The input is written to the temporary directory at
-// start. bytes_per_second is always measured against the file's size, so the figures compare
-// directly; items_per_second counts vertices.
+// Run: filumen-bench-load [benchmark options], on an otherwise idle machine: all times are wall
+// clock. The input is written to the temporary directory at start. bytes_per_second is always
+// measured against the file's size, so the figures compare directly; items_per_second counts
+// vertices.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,8 @@ void writeBenchmarkInput() {
     std::string partial = path.string() + "." + std::to_string(getpid());
     LineFileSummary summary = writeLineFile(partial, benchmarkScene);
     fs::rename(partial, path);
-    input = {path.string(), static_cast<int64_t>(summary.byteCount), static_cast<int64_t>(summary.vertexCount)};
+    input = {path.string(), static_cast<int64_t>(summary.byteCount),
+             static_cast<int64_t>(summary.vertexCount)};
 }
 
 void setThroughput(benchmark::State& state) {
@@ -75,7 +77,7 @@ void BM_ReadAndCountNewlines(benchmark::State& state) {
     }
     setThroughput(state);
 }
-BENCHMARK(BM_ReadAndCountNewlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCountNewlines)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The whole call as the viewer makes it: checks, read, parse, preprocessing, freeing the
 // previous polylines.
@@ -84,7 +86,7 @@ void BM_LoadLineFile(benchmark::State& state) {
     for (auto _ : state) loadLineFile(dataset, input.path);
     setThroughput(state);
 }
-BENCHMARK(BM_LoadLineFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLineFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Only what the loader itself times as loadingTime: checks, read and parse, without preprocessing.
 void BM_LoadLineFileParseOnly(benchmark::State& state) {
@@ -104,8 +106,9 @@ std::vector<Polyline> parsedPolylines() {
     generateScene(benchmarkScene, [&](const GeneratedPolyline& generated) {
         Polyline& polyline = polylines.emplace_back();
         for (const GeneratedVertex& v : generated) {
-            polyline.push_back({{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)},
-                                static_cast<float>(v.data), -1.0f});
+            const float position[3] = {static_cast<float>(v.x), static_cast<float>(v.y),
+                                       static_cast<float>(v.z)};
+            polyline.push_back({{position[0], position[1], position[2]}, static_cast<float>(v.data), -1.0f});
         }
     });
     return polylines;
@@ -123,7 +126,7 @@ void BM_PreprocessLines(benchmark::State& state) {
     }
     setThroughput(state);
 }
-BENCHMARK(BM_PreprocessLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreprocessLines)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Peak resident size of this process image. Read from /proc rather than getrusage, whose
 // ru_maxrss survives exec and would report the parent's peak in the child.
@@ -181,7 +184,9 @@ bool measureLoadPeakInChild(double& peakMiB) {
 void BM_LoadPeakMemory(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
-        if (!measureLoadPeakInChild(peak)) state.SkipWithError("the child process that loads the file failed");
+        if (!measureLoadPeakInChild(peak)) {
+            state.SkipWithError("the child process that loads the file failed");
+        }
     }
     const double mebibyte = 1024.0 * 1024.0;
     double fileMiB = input.byteCount / mebibyte;

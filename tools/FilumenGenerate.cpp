@@ -77,12 +77,16 @@ int main(int argc, char** argv) {
         } else {
             return usageError("unknown option " + std::string(argument));
         }
-        if (!valid) return usageError("invalid value '" + std::string(value) + "' for " + std::string(argument));
+        if (!valid) {
+            return usageError("invalid value '" + std::string(value) + "' for " + std::string(argument));
+        }
     }
     if (positional.size() != 2) return usageError("expected SCENE and FILE");
 
     SceneKind kind;
-    if (!parseSceneKind(positional[0], kind)) return usageError("unknown scene " + std::string(positional[0]));
+    if (!parseSceneKind(positional[0], kind)) {
+        return usageError("unknown scene " + std::string(positional[0]));
+    }
     SceneOptions options = defaultSceneOptions(kind);
     if (polylinesGiven) options.polylineCount = polylineCount;
     if (verticesGiven) options.verticesPerPolyline = verticesPerPolyline;

@@ -56,7 +56,8 @@ double along(uint32_t k, uint32_t n) { return n > 1 ? static_cast<double>(k) / (
 
 void generateHelices(const SceneOptions& options, const PolylineSink& sink) {
     Random random{options.seed};
-    uint32_t columns = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(options.polylineCount))));
+    uint32_t columns =
+        static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(options.polylineCount))));
     uint32_t rows = columns == 0 ? 0 : (options.polylineCount + columns - 1) / columns;
     double cellWidth = 0.8 / std::max(columns, 1u);
     double cellDepth = 0.8 / std::max(rows, 1u);
@@ -97,9 +98,9 @@ Vec3 swirlVelocity(Vec3 p) {
     double dz = p.z - 0.5;
     double radiusSquared = dx * dx + dz * dz;
     double coreSquared = coreRadius * coreRadius;
-    double angularSpeed = radiusSquared > 1e-12
-                              ? circulation / (2 * pi * radiusSquared) * (1.0 - std::exp(-radiusSquared / coreSquared))
-                              : circulation / (2 * pi * coreSquared);
+    double angularSpeed = radiusSquared > 1e-12 ? circulation / (2 * pi * radiusSquared) *
+                                                      (1.0 - std::exp(-radiusSquared / coreSquared))
+                                                : circulation / (2 * pi * coreSquared);
     return {-angularSpeed * dz - inflow * dx, 2 * inflow * (p.y + 0.05), angularSpeed * dx - inflow * dz};
 }
 
@@ -143,7 +144,8 @@ Vec3 bundleBackbone(double s) {
 }
 
 Vec3 bundleTangent(double s) {
-    return normalized({0.7, 0.28 * 1.5 * pi * std::cos(1.5 * pi * s + 0.3), 0.25 * 2.5 * pi * std::cos(2.5 * pi * s)});
+    return normalized(
+        {0.7, 0.28 * 1.5 * pi * std::cos(1.5 * pi * s + 0.3), 0.25 * 2.5 * pi * std::cos(2.5 * pi * s)});
 }
 
 void generateBundle(const SceneOptions& options, const PolylineSink& sink) {
@@ -170,7 +172,8 @@ void generateBundle(const SceneOptions& options, const PolylineSink& sink) {
             double wobble = 0.004 * std::sin(2 * pi * wobbleWaves * s + wobblePhase);
             double twisted = angle + 2 * pi * twistTurns * s;
             double offset = bundleRadius * radial + wobble;
-            Vec3 p = bundleBackbone(s) + normal * (offset * std::cos(twisted)) + binormal * (offset * std::sin(twisted));
+            Vec3 p = bundleBackbone(s) + normal * (offset * std::cos(twisted)) +
+                     binormal * (offset * std::sin(twisted));
             double data = 0.55 * radial + 0.45 * (0.5 + 0.5 * std::sin(4 * pi * s + angle));
             polyline.push_back({p.x, p.y, p.z, clampUnit(data)});
         }
@@ -213,7 +216,8 @@ void generateSynthetic(const SceneOptions& options, const PolylineSink& sink) {
 }  // namespace
 
 bool parseSceneKind(std::string_view name, SceneKind& kind) {
-    for (SceneKind candidate : {SceneKind::Helices, SceneKind::Swirl, SceneKind::Bundle, SceneKind::Synthetic}) {
+    for (SceneKind candidate :
+         {SceneKind::Helices, SceneKind::Swirl, SceneKind::Bundle, SceneKind::Synthetic}) {
         if (name == sceneKindName(candidate)) {
             kind = candidate;
             return true;

@@ -38,9 +38,9 @@ TEST(Generator, WrittenFilesLoadAsGenerated) {
         for (const GeneratedPolyline& polyline : expected) expectedVertices += polyline.size();
 
         const std::string path = scratchPath(std::string(c.scene) + ".obj");
-        ProgramResult run = runProgram(FILUMEN_GENERATE_PATH, {"--polylines", std::to_string(c.polylines),
-                                                               "--vertices-per-polyline", std::to_string(c.vertices),
-                                                               "--seed", "3", c.scene, path});
+        ProgramResult run = runProgram(FILUMEN_GENERATE_PATH,
+                                       {"--polylines", std::to_string(c.polylines), "--vertices-per-polyline",
+                                        std::to_string(c.vertices), "--seed", "3", c.scene, path});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         std::ostringstream summary;
         summary << c.polylines << " polylines, " << expectedVertices << " vertices";
@@ -128,7 +128,9 @@ TEST(Generator, RecordsHaveTheShapeTheParserExpects) {
         } else {
             ASSERT_EQ(fields[0], "l") << line;
             ASSERT_EQ(fields.size(), pendingVertices + 1) << line;
-            for (size_t i = 1; i < fields.size(); ++i) ASSERT_EQ(fields[i], std::to_string(nextIndex++)) << line;
+            for (size_t i = 1; i < fields.size(); ++i) {
+                ASSERT_EQ(fields[i], std::to_string(nextIndex++)) << line;
+            }
             pendingVertices = 0;
         }
     }

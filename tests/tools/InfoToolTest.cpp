@@ -30,10 +30,10 @@ const char* const mixedText =
 // range are empty, so data and curvature normalise to 0 / 0.
 const char* const straightText = "v 0 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 0.5\nv 1 0.5 0.5\nvt 0.5\nl 1 2 3\n";
 
-const char* const statisticKeys[] = {"fileName",  "loadingTime", "preprocessTime", "boundsMin",
-                                     "boundsMax", "dataMin",     "dataMax",        "lineCount",
-                                     "vertexCount", "polylineCount", "maxSegmentLength",
-                                     "maxNeighbourLengthSum"};
+const char* const statisticKeys[] = {"fileName",      "loadingTime",      "preprocessTime",
+                                     "boundsMin",     "boundsMax",        "dataMin",
+                                     "dataMax",       "lineCount",        "vertexCount",
+                                     "polylineCount", "maxSegmentLength", "maxNeighbourLengthSum"};
 
 struct Fixture {
     std::string path;
@@ -68,14 +68,17 @@ void expectSameFloat(const JsonValue& value, float expected, const std::string& 
         EXPECT_EQ(value.text, expected > 0 ? "inf" : "-inf") << where;
     } else {
         ASSERT_EQ(value.kind, JsonValue::Kind::Number) << where;
-        EXPECT_EQ(bitsOf(std::strtof(value.text.c_str(), nullptr)), bitsOf(expected)) << where << ": " << value.text;
+        EXPECT_EQ(bitsOf(std::strtof(value.text.c_str(), nullptr)), bitsOf(expected))
+            << where << ": " << value.text;
     }
 }
 
 void expectFloatArray(const JsonValue& value, const float* expected, size_t count, const std::string& where) {
     ASSERT_EQ(value.kind, JsonValue::Kind::Array) << where;
     ASSERT_EQ(value.items.size(), count) << where;
-    for (size_t i = 0; i < count; ++i) expectSameFloat(value.items[i], expected[i], where + "[" + std::to_string(i) + "]");
+    for (size_t i = 0; i < count; ++i) {
+        expectSameFloat(value.items[i], expected[i], where + "[" + std::to_string(i) + "]");
+    }
 }
 
 void expectSameInteger(const JsonValue& value, int64_t expected, const char* where) {
@@ -125,7 +128,9 @@ void expectIndices(const JsonValue& json, const LineDataset& dataset) {
     const JsonValue& listed = json["indices"];
     ASSERT_EQ(listed.kind, JsonValue::Kind::Array);
     ASSERT_EQ(listed.items.size(), indices.size());
-    for (size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(listed.items[i].text, std::to_string(indices[i])) << i;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        EXPECT_EQ(listed.items[i].text, std::to_string(indices[i])) << i;
+    }
 }
 
 std::vector<std::string> keysOf(const JsonValue& object) {
@@ -184,17 +189,16 @@ TEST(InfoTool, TextShowsTheStatisticsWindowFigures) {
     const Fixture fixture = makeFixture("text.obj", mixedText);
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {fixture.path});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const std::regex expected(
-        "File:             " + fixture.fileName + "\n"
-        "Line-Count:       1\n"
-        "Polyline-Count:   3\n"
-        "Vertex-Count:     6\n"
-        "\n"
-        "Dimensions:       1\\.0 x 0\\.7 x 0\\.8\n"
-        "Data-Bounds:  0\\.20000 - 1\\.00000\n"
-        "\n"
-        "Loading-Time:     [0-9]+\\.[0-9]{3} s\n"
-        "Preprocess-Time:  [0-9]+\\.[0-9]{3} s\n");
+    const std::regex expected("File:             " + fixture.fileName + "\n" +
+                              "Line-Count:       1\n"
+                              "Polyline-Count:   3\n"
+                              "Vertex-Count:     6\n"
+                              "\n"
+                              "Dimensions:       1\\.0 x 0\\.7 x 0\\.8\n"
+                              "Data-Bounds:  0\\.20000 - 1\\.00000\n"
+                              "\n"
+                              "Loading-Time:     [0-9]+\\.[0-9]{3} s\n"
+                              "Preprocess-Time:  [0-9]+\\.[0-9]{3} s\n");
     EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
     std::remove(fixture.path.c_str());
 }
@@ -224,7 +228,8 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
 TEST(InfoTool, HelpGoesToStdout) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] FILE\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] FILE\n", 0), 0u)
+        << run.out;
     EXPECT_EQ(run.err, "");
 }
 

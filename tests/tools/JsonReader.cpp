@@ -18,8 +18,8 @@ char peek(const Reader& reader) { return atEnd(reader) ? '\0' : reader.text[read
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void skipSpace(Reader& reader) {
-    while (!atEnd(reader) && (peek(reader) == ' ' || peek(reader) == '\n' || peek(reader) == '\r' ||
-                              peek(reader) == '\t')) {
+    while (!atEnd(reader) &&
+           (peek(reader) == ' ' || peek(reader) == '\n' || peek(reader) == '\r' || peek(reader) == '\t')) {
         ++reader.position;
     }
 }
