@@ -35,8 +35,8 @@ BrowserEntry makeEntry(const fs::path& name, bool isDirectory) {
                         name.extension()};
 }
 
-// Collapses "." and ".." and drops a trailing separator, as the absolute form of a directory
-// should read in the path buttons.
+// The path buttons and the ".." entry work element by element, so "." and ".." elements and a
+// trailing separator must not reach currentDirectory.
 fs::path normalDirectory(const fs::path& directory) {
     fs::path normal = fs::absolute(directory).lexically_normal();
     if (!normal.has_filename() && normal != normal.root_path()) {
@@ -49,7 +49,7 @@ bool isOctalDigit(char c) {
     return c >= '0' && c <= '7';
 }
 
-// Undoes the three-digit octal escapes (\040 for a space and so on) of a mount table field.
+// The mount table escapes blanks and backslashes in mount points as \040, \011, \012, \134.
 std::string decodeMountField(const std::string& field) {
     std::string decoded;
     for (size_t i = 0; i < field.size(); ++i) {
@@ -57,7 +57,8 @@ std::string decodeMountField(const std::string& field) {
                               isOctalDigit(field[i + 1]) && isOctalDigit(field[i + 2]) &&
                               isOctalDigit(field[i + 3]);
         if (isEscape) {
-            const int code = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            const int code =
+                (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
             decoded += static_cast<char>(static_cast<unsigned char>(code));
             i += 3;
         } else {
@@ -71,7 +72,6 @@ bool isUnder(const std::string& path, const std::string& base) {
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0;
 }
 
-// The status text for the exception being handled.
 std::string describeError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -126,9 +126,10 @@ std::vector<fs::path> mountedVolumes(std::istream& mountTable, const std::string
             continue;
         }
         mountPoint = decodeMountField(mountPoint);
-        const bool offered = isUnder(mountPoint, "/media/") || mountPoint == "/mnt" ||
-                             isUnder(mountPoint, "/mnt/") ||
-                             (!userName.empty() && isUnder(mountPoint, "/run/media/" + userName + "/"));
+        const bool offered =
+            isUnder(mountPoint, "/media/") || mountPoint == "/mnt" ||
+            isUnder(mountPoint, "/mnt/") ||
+            (!userName.empty() && isUnder(mountPoint, "/run/media/" + userName + "/"));
         if (offered && std::find(volumes.begin(), volumes.end(), mountPoint) == volumes.end()) {
             volumes.emplace_back(mountPoint);
         }
@@ -233,8 +234,9 @@ void FileBrowser::refresh() {
         statusText = describeError(std::current_exception());
     }
     for (auto name = selection.begin(); name != selection.end();) {
-        const bool listed = std::any_of(entries.begin(), entries.end(),
-                                        [&](const BrowserEntry& entry) { return entry.name == *name; });
+        const bool listed =
+            std::any_of(entries.begin(), entries.end(),
+                        [&](const BrowserEntry& entry) { return entry.name == *name; });
         name = listed ? std::next(name) : selection.erase(name);
     }
 }

@@ -10,15 +10,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 // One line of the listing.
 struct BrowserEntry {
-    bool isDirectory = false;       // true for directories and for the ".." entry
-    std::filesystem::path name;     // file name without its directory; ".." for entry 0
-    std::string label;              // "[D] " or "[F] " followed by name; "[D] .." for entry 0
+    bool isDirectory = false;         // true for directories and for the ".." entry
+    std::filesystem::path name;       // file name without its directory; ".." for entry 0
+    std::string label;                // "[D] " or "[F] " followed by name; "[D] .." for entry 0
     std::filesystem::path extension;  // name.extension(): ".obj" for scan.obj, ".gz" for
                                       // a.tar.gz; empty for "..", "README" and ".obj"
 };
@@ -70,7 +71,8 @@ public:
     // back to fallback, or to defaultDirectory when fallback fails or equals it. When even
     // defaultDirectory cannot be listed, currentDirectory is defaultDirectory, the listing holds
     // only "..", and the status text gives that last error. The selection is cleared in any case.
-    bool changeDirectory(const std::filesystem::path& target, const std::filesystem::path& fallback);
+    bool changeDirectory(const std::filesystem::path& target,
+                         const std::filesystem::path& fallback);
     // currentDirectory = the absolute, lexically normal form of directory (no "." or ".."
     // elements, no trailing separator); the selection is cleared and listDirectory runs.
     // Throws std::filesystem::filesystem_error: when the path cannot be made absolute nothing has
@@ -88,18 +90,18 @@ public:
     // Rebuilds places from the account's home directory and /proc/self/mounts.
     void refreshPlaces();
 
-    int32_t width = 700;   // size of the dialog when it is first shown, in pixels
+    int32_t width = 700;  // size of the dialog when it is first shown, in pixels
     int32_t height = 450;
     std::filesystem::path defaultDirectory;  // the construction argument; last fallback
     std::string title;                       // "file browser" until setTitle
     std::string popupId;                     // the dialog's Dear ImGui identifier
-    bool openRequested = false;  // set by open, cleared at the end of every display pass
-    bool confirmed = false;      // the user confirmed a file
-    std::string statusText;      // shown in the dialog's status line; empty for none
+    bool openRequested = false;            // set by open, cleared at the end of every display pass
+    bool confirmed = false;                // the user confirmed a file
+    std::string statusText;                // shown in the dialog's status line; empty for none
     std::vector<std::string> typeFilters;  // lowercase, distinct, e.g. ".obj"; may be empty
     uint32_t typeFilterIndex = 0;          // the active filter
-    std::filesystem::path currentDirectory;  // absolute path of the shown directory
-    std::vector<BrowserEntry> entries;       // listing of currentDirectory; entry 0 is ".."
+    std::filesystem::path currentDirectory;     // absolute path of the shown directory
+    std::vector<BrowserEntry> entries;          // listing of currentDirectory; entry 0 is ".."
     std::set<std::filesystem::path> selection;  // selected file names (not full paths)
     // Places the place selector offers: "/", the home directory and the mounted volumes of
     // mountedVolumes that can be entered, without repeats. Never empty ("/" comes first).
@@ -114,7 +116,8 @@ private:
     void drawDirectoryBar();
     void drawPlaceSelector();
     void drawPathButtons();
-    void drawList(std::filesystem::path& pendingDirectory, bool& changeDirectoryPending);
+    // Returns the directory the user activated in the list, if any.
+    std::optional<std::filesystem::path> drawList();
     void drawBottomLine();
     void drawTypeFilterSelector();
 };

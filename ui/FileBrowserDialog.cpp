@@ -1,6 +1,7 @@
 // The display pass of the file browser: the modal dialog, drawn with Dear ImGui.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "ui/FileBrowser.h"
 #include "ui/ImGuiCompat.h"
@@ -18,9 +19,10 @@ bool liesIn(const fs::path& directory, const fs::path& place) {
 const Place* containingPlace(const std::vector<Place>& places, const fs::path& directory) {
     const Place* innermost = nullptr;
     for (const Place& place : places) {
-        const bool deeper = innermost == nullptr ||
-                            std::distance(place.directory.begin(), place.directory.end()) >
-                                std::distance(innermost->directory.begin(), innermost->directory.end());
+        const bool deeper =
+            innermost == nullptr ||
+            std::distance(place.directory.begin(), place.directory.end()) >
+                std::distance(innermost->directory.begin(), innermost->directory.end());
         if (liesIn(directory, place.directory) && deeper) {
             innermost = &place;
         }
@@ -51,17 +53,15 @@ void FileBrowser::display() {
 }
 
 void FileBrowser::drawDialog() {
-    bool changeDirectoryPending = false;
-    fs::path pendingDirectory;
     drawDirectoryBar();
     ImGui::SameLine();
     if (ImGui::SmallButton("*")) {
         refresh();
     }
-    drawList(pendingDirectory, changeDirectoryPending);
-    if (changeDirectoryPending) {
+    // The listing being drawn must not change under the list, so the change waits until here.
+    if (const std::optional<fs::path> pendingDirectory = drawList()) {
         const fs::path before = currentDirectory;
-        changeDirectory(pendingDirectory, before);
+        changeDirectory(*pendingDirectory, before);
     }
     drawBottomLine();
 }
@@ -118,7 +118,8 @@ void FileBrowser::drawPathButtons() {
     changeDirectory(target, before);
 }
 
-void FileBrowser::drawList(fs::path& pendingDirectory, bool& changeDirectoryPending) {
+std::optional<fs::path> FileBrowser::drawList() {
+    std::optional<fs::path> pendingDirectory;
     const float reserve = ImGui::GetFrameHeightWithSpacing();
     ImGui::BeginChild("ch", ImVec2(0.0f, -reserve), ImGuiChildFlags_Borders, 0);
     for (const BrowserEntry& entry : entries) {
@@ -128,18 +129,19 @@ void FileBrowser::drawList(fs::path& pendingDirectory, bool& changeDirectoryPend
             continue;
         }
         const bool isSelected = selection.count(entry.name) > 0;
-        if (ImGui::Selectable(entry.label.c_str(), isSelected, ImGuiSelectableFlags_NoAutoClosePopups) &&
+        if (ImGui::Selectable(entry.label.c_str(), isSelected,
+                              ImGuiSelectableFlags_NoAutoClosePopups) &&
             !entry.isDirectory) {
             selection = {entry.name};
         }
         const bool doubleClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left) &&
                                    ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-        const bool gamepadActivated = !doubleClicked && isGamepadFaceDownPressed() && ImGui::IsItemHovered();
+        const bool gamepadActivated =
+            !doubleClicked && isGamepadFaceDownPressed() && ImGui::IsItemHovered();
         if (!doubleClicked && !gamepadActivated) {
             continue;
         }
         if (entry.isDirectory) {
-            changeDirectoryPending = true;
             pendingDirectory =
                 entry.name == ".." ? currentDirectory.parent_path() : currentDirectory / entry.name;
             if (gamepadActivated) {
@@ -152,6 +154,7 @@ void FileBrowser::drawList(fs::path& pendingDirectory, bool& changeDirectoryPend
         }
     }
     ImGui::EndChild();
+    return pendingDirectory;
 }
 
 void FileBrowser::drawBottomLine() {
@@ -176,7 +179,8 @@ void FileBrowser::drawBottomLine() {
 void FileBrowser::drawTypeFilterSelector() {
     const bool indexValid = typeFilterIndex < typeFilters.size();
     ImGui::PushItemWidth(8.0f * ImGui::GetFontSize());
-    if (ImGui::BeginCombo("##type_filters", indexValid ? typeFilters[typeFilterIndex].c_str() : "")) {
+    if (ImGui::BeginCombo("##type_filters",
+                          indexValid ? typeFilters[typeFilterIndex].c_str() : "")) {
         for (uint32_t j = 0; j < typeFilters.size(); ++j) {
             if (ImGui::Selectable(typeFilters[j].c_str(), j == typeFilterIndex)) {
                 typeFilterIndex = j;

@@ -74,7 +74,8 @@ protected:
 
     ImGuiWindow* list() const {
         for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
-            if (window->ParentWindow == dialog() && (window->Flags & ImGuiWindowFlags_ChildWindow)) {
+            if (window->ParentWindow == dialog() &&
+                (window->Flags & ImGuiWindowFlags_ChildWindow)) {
                 return window;
             }
         }
@@ -114,7 +115,8 @@ protected:
 
     std::vector<std::string> shownLabels() {
         std::vector<std::string> labels;
-        for (std::string label = labelInRow(0); !label.empty(); label = labelInRow(int(labels.size()))) {
+        for (std::string label = labelInRow(0); !label.empty();
+             label = labelInRow(int(labels.size()))) {
             labels.push_back(label);
         }
         return labels;
@@ -150,7 +152,9 @@ protected:
         return list()->Pos.y + list()->Size.y + g.Style.ItemSpacing.y + g.FontSize * 0.5f + 3.0f;
     }
 
-    ImVec2 dialogItem(float y, const char* label) { return findOnLine(y, dialog()->GetIDNoKeepAlive(label)); }
+    ImVec2 dialogItem(float y, const char* label) {
+        return findOnLine(y, dialog()->GetIDNoKeepAlive(label));
+    }
 
     // Path segment k of the directory bar (each sits in an ID scope of its index).
     ImVec2 pathButton(int k, const char* text) {
@@ -205,11 +209,12 @@ TEST_F(FileBrowserDialogTest, OpensAsTitledModalAndShowsDirectoriesAndMatchingFi
     EXPECT_EQ(dialog()->Size.x, 700.0f);
     EXPECT_EQ(dialog()->Size.y, 450.0f);
     EXPECT_EQ(browser->popupId.substr(0, browser->popupId.find("##")), "Open Line-Data File");
-    EXPECT_EQ(shownLabels(), (std::vector<std::string>{"[D] ..", "[D] sub", "[F] a.obj", "[F] b.obj"}));
+    EXPECT_EQ(shownLabels(),
+              (std::vector<std::string>{"[D] ..", "[D] sub", "[F] a.obj", "[F] b.obj"}));
 
     browser->setTypeFilters({});
-    EXPECT_EQ(shownLabels(), (std::vector<std::string>{"[D] ..", "[D] sub", "[F] a.obj", "[F] b.obj",
-                                                       "[F] notes.txt"}))
+    EXPECT_EQ(shownLabels(), (std::vector<std::string>{"[D] ..", "[D] sub", "[F] a.obj",
+                                                       "[F] b.obj", "[F] notes.txt"}))
         << "names beginning with $ stay hidden without filters too";
 }
 
@@ -287,7 +292,8 @@ TEST_F(FileBrowserDialogTest, RefreshDropsVanishedSelectionsAndSurvivesARemovedD
     const ImVec2 refresh = dialogItem(directoryBarY(), "*");
     click(refresh);
     EXPECT_TRUE(browser->selection.empty());
-    EXPECT_EQ(shownLabels(), (std::vector<std::string>{"[D] ..", "[D] deep", "[F] y.obj", "[F] z.obj"}));
+    EXPECT_EQ(shownLabels(),
+              (std::vector<std::string>{"[D] ..", "[D] deep", "[F] y.obj", "[F] z.obj"}));
 
     fs::remove_all(root / "sub");
     click(refresh);
@@ -333,7 +339,8 @@ TEST_F(FileBrowserDialogTest, PlaceSelectorGoesToTheHomeDirectory) {
     ASSERT_NE(openCombo(), nullptr);
     ASSERT_GE(browser->places.size(), 2u);
     EXPECT_EQ(browser->places[1].directory, root / "sub");
-    EXPECT_EQ(hoveredAt(rowCentre(openCombo(), 1)), openCombo()->GetIDNoKeepAlive((root / "sub").c_str()));
+    EXPECT_EQ(hoveredAt(rowCentre(openCombo(), 1)),
+              openCombo()->GetIDNoKeepAlive((root / "sub").c_str()));
     click(rowCentre(openCombo(), 1));
     EXPECT_EQ(browser->currentDirectory, root / "sub");
     EXPECT_TRUE(dialogIsOpen());

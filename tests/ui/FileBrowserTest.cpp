@@ -87,9 +87,9 @@ TEST_F(FileBrowserTest, ListsDirectoriesFirstThenFilesInCaseFoldedOrder) {
         touch(name);
     }
     FileBrowser browser(root);
-    EXPECT_EQ(labels(browser), (std::vector<std::string>{"[D] ..", "[D] Data", "[F] 1.obj",
-                                                         "[F] _x.obj", "[F] a.obj", "[F] b.obj",
-                                                         "[F] B.obj"}));
+    EXPECT_EQ(labels(browser),
+              (std::vector<std::string>{"[D] ..", "[D] Data", "[F] 1.obj", "[F] _x.obj",
+                                        "[F] a.obj", "[F] b.obj", "[F] B.obj"}));
 }
 
 TEST_F(FileBrowserTest, SortsPunctuationAfterLettersAndNonAsciiLast) {
@@ -97,10 +97,9 @@ TEST_F(FileBrowserTest, SortsPunctuationAfterLettersAndNonAsciiLast) {
         touch(name);
     }
     FileBrowser browser(root);
-    EXPECT_EQ(labels(browser),
-              (std::vector<std::string>{"[D] ..", "[F] 1", "[F] _", "[F] a", "[F] A", "[F] b",
-                                        "[F] B", "[F] z", "[F] Z", "[F] {", "[F] ~",
-                                        "[F] \xC3\xA9"}));
+    EXPECT_EQ(labels(browser), (std::vector<std::string>{
+                                   "[D] ..", "[F] 1", "[F] _", "[F] a", "[F] A", "[F] b", "[F] B",
+                                   "[F] z", "[F] Z", "[F] {", "[F] ~", "[F] \xC3\xA9"}));
 }
 
 TEST_F(FileBrowserTest, SortKeyNumbers) {
@@ -125,17 +124,18 @@ TEST_F(FileBrowserTest, EntriesCarryNameExtensionAndKind) {
         bool isDirectory;
         const char* extension;
     };
-    const Expected cases[] = {{"..", true, ""},       {"scans.d", true, ".d"},
-                              {"linked", true, ""},   {"scan.obj", false, ".obj"},
+    const Expected cases[] = {{"..", true, ""},           {"scans.d", true, ".d"},
+                              {"linked", true, ""},       {"scan.obj", false, ".obj"},
                               {"a.tar.gz", false, ".gz"}, {"README", false, ""},
-                              {".obj", false, ""},    {"$system", false, ""}};
+                              {".obj", false, ""},        {"$system", false, ""}};
     for (const Expected& expected : cases) {
         SCOPED_TRACE(expected.name);
         const BrowserEntry* entry = find(browser, expected.name);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->isDirectory, expected.isDirectory);
         EXPECT_EQ(entry->extension, fs::path(expected.extension));
-        EXPECT_EQ(entry->label, (expected.isDirectory ? "[D] " : "[F] ") + std::string(expected.name));
+        EXPECT_EQ(entry->label,
+                  (expected.isDirectory ? "[D] " : "[F] ") + std::string(expected.name));
     }
     EXPECT_EQ(find(browser, "broken"), nullptr);
     EXPECT_EQ(browser.entries.size(), std::size(cases));
