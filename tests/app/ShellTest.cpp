@@ -1,65 +1,20 @@
-// The shell in this process, on the display given by DISPLAY (Xvfb in scripts/test.sh).
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <thread>
+// Window, resize path and loop end of the shell.
+#include "tests/app/ShellFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-
-#include "app/ClientArea.h"
 #include "app/CurrentDataset.h"
-#include "app/Shell.h"
-#include "camera/FlyCamera.h"
-#include "platform/KeyState.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
 
+// After the test framework: Xlib defines macros such as None and Bool.
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
 namespace {
 
 const float projectionScaleY = 1.7320508f;  // cot(30 degrees)
-
-// Processes events until the condition holds; the X server delivers them asynchronously.
-bool processEventsUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        processPendingEvents();
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-void runXdotool(const char* arguments) {
-    std::string command = std::string("xdotool ") + arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-class ShellTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-        // Earlier tests in this process may have resized the window or moved the camera.
-        clientWidth = 1024;
-        clientHeight = 768;
-        flyCamera = FlyCamera{};
-        startUp();
-        frameStart = std::chrono::steady_clock::now();
-    }
-    void TearDown() override {
-        if (mainWindow != nullptr) {
-            shutDown();
-        }
-    }
-};
 
 TEST_F(ShellTest, WindowOpensWithA1024x768ClientAreaAndAGl45CoreContext) {
     int width = 0, height = 0;
@@ -122,52 +77,6 @@ TEST_F(ShellTest, ZeroSizeStepsAreSkippedUntilTheSizeIsValidAgain) {
     EXPECT_TRUE(resourcesReady);
     runFrame();
     EXPECT_NEAR(flyCamera.projectionTransposed[0].x, -projectionScaleY * 480.0f / 640.0f, 1e-6f);
-}
-
-TEST_F(ShellTest, AFrameMovesTheCameraByTheMeasuredFrameTimeInSeconds) {
-    runXdotool("keydown w");
-    // Read straight from the X server: no event has been processed since the key went down.
-    bool wIsDown = isKeyDown('W');
-    bool sIsDown = isKeyDown('S');
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    float zBefore = flyCamera.position.z;
-    runFrame();
-    float zAfter = flyCamera.position.z;
-    runXdotool("keyup w");
-
-    EXPECT_TRUE(wIsDown);
-    EXPECT_FALSE(sIsDown);
-    EXPECT_GE(frameTimeMs, 20.0f);
-    EXPECT_NEAR(zAfter - zBefore, frameTimeMs / 1000.0f, 1e-5f);
-    EXPECT_FALSE(isKeyDown('W'));
-}
-
-TEST_F(ShellTest, RightButtonTurnsTheCameraInRelativeModeFromTheFollowingFrames) {
-    runXdotool("mousemove 700 500");
-    runXdotool("mousedown 3");
-    ASSERT_TRUE(processEventsUntil([] { return Mouse::instance()->getState().rightButton; }));
-
-    // First frame with the button down: requests relative mode, turns nothing.
-    runFrame();
-    EXPECT_EQ(flyCamera.yaw, 0.0f);
-    EXPECT_EQ(glfwGetInputMode(mainWindow, GLFW_CURSOR), GLFW_CURSOR_NORMAL);
-    processPendingEvents();
-    EXPECT_EQ(glfwGetInputMode(mainWindow, GLFW_CURSOR), GLFW_CURSOR_DISABLED);
-
-    runXdotool("mousemove_relative 40 0");
-    ASSERT_TRUE(processEventsUntil([] {
-        runFrame();
-        return flyCamera.yaw != 0.0f;
-    }));
-    EXPECT_LT(flyCamera.yaw, 0.0f) << "motion to the right lowers yaw";
-    EXPECT_EQ(flyCamera.pitch, 0.0f);
-
-    runXdotool("mouseup 3");
-    ASSERT_TRUE(processEventsUntil([] {
-        runFrame();
-        return glfwGetInputMode(mainWindow, GLFW_CURSOR) == GLFW_CURSOR_NORMAL;
-    }));
-    EXPECT_EQ(Mouse::instance()->getState().positionMode, MouseMode::Absolute);
 }
 
 TEST_F(ShellTest, ACloseRequestEndsTheLoopBeforeAnotherFrame) {
