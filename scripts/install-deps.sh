@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libgl1-mesa-dri)
+          libfast-float-dev libx11-dev libgl1-mesa-dri)
 if [ "${1:-run}" = test ]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)
 fi
