@@ -1,0 +1,181 @@
+// Frame passes under a real GL context: background, lit tubes, transparency through the k-buffer,
+// the two pass switches.
+
+#include <algorithm>
+#include <vector>
+
+#include "RenderScene.h"
+#include "render/RenderSettings.h"
+
+namespace {
+
+const Point centre = {0.5f, 0.5f, 0.5f};
+
+void setBlackBackground() {
+    std::fill(renderSettings.backgroundColor, renderSettings.backgroundColor + 3, 0.0f);
+    renderSettings.backgroundGradient = 0.0f;
+}
+
+void setTubeColor(float r, float g, float b) {
+    renderSettings.tubeColor[0] = r;
+    renderSettings.tubeColor[1] = g;
+    renderSettings.tubeColor[2] = b;
+}
+
+Polyline horizontalTube(float y, float z) { return straightPolyline({0.1f, y, z}, {0.9f, y, z}, 9); }
+
+Polyline verticalTube(float x, float z) { return straightPolyline({x, 0.1f, z}, {x, 0.9f, z}, 9); }
+
+// Every pixel the background would show at its row.
+int countBackgroundPixels(const Picture& picture) {
+    int count = 0;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        Rgb expected = expectedBackground(y, picture.height);
+        for (int32_t x = 0; x < picture.width; ++x)
+            count += nearlyEqual(picture.at(x, y), expected, 1) ? 1 : 0;
+    }
+    return count;
+}
+
+// Over the colour channels; the back buffer's alpha is whatever the blending left.
+int largestDifference(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        if (i % 4 != 3)
+            largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    }
+    return largest;
+}
+
+// Light from above and from behind the camera, which looks along +z.
+void lightFromAboveTheCamera() {
+    renderSettings.lightDirection[0] = 0.0f;
+    renderSettings.lightDirection[1] = -0.6f;
+    renderSettings.lightDirection[2] = 0.8f;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, BackgroundRunsFromBackgroundColorAtTheTopToTheGradientAtTheBottom) {
+    renderSettings.backgroundColor[0] = 0.2f;
+    renderSettings.backgroundColor[1] = 0.1f;
+    renderSettings.backgroundColor[2] = 0.6f;
+    renderSettings.backgroundGradient = 1.0f;
+    loadScene({horizontalTube(0.5f, 0.5f)});
+    Picture picture = render();
+
+    Rgb top = expectedBackground(0, picture.height);
+    Rgb bottom = expectedBackground(picture.height - 1, picture.height);
+    EXPECT_TRUE(nearlyEqual(picture.at(0, 0), top, 1));
+    EXPECT_TRUE(nearlyEqual(picture.at(picture.width - 1, 0), top, 1));
+    EXPECT_TRUE(nearlyEqual(picture.at(0, picture.height - 1), bottom, 1));
+    EXPECT_TRUE(nearlyEqual(picture.at(picture.width - 1, picture.height - 1), bottom, 1));
+    // Near the gradient colour (64, 224, 208) at the bottom, near (0.2, 0.1, 0.6) at the top.
+    EXPECT_GT(bottom.g, 230);
+    EXPECT_LT(top.g, 100);
+}
+
+TEST_F(RenderTest, AStaticColourTubeShowsInItsColourLitFromTheLightSide) {
+    setBlackBackground();
+    setTubeColor(0.8f, 0.1f, 0.1f);
+    lightFromAboveTheCamera();
+    renderSettings.staticAlpha = 1.0f;
+    renderSettings.staticRadius = 0.04f;
+    loadScene({horizontalTube(0.5f, 0.5f)});
+    auto [x, y] = project(centre);
+    Picture lit = render();
+    Rgb middle = lit.at(x, y);
+    EXPECT_GT(middle.r, 120);
+    EXPECT_LT(middle.g, middle.r / 2);
+    EXPECT_LT(middle.b, middle.r / 2);
+    // The light comes from above (it travels along -y): the upper side of the tube is brighter.
+    EXPECT_GT(lit.at(x, y - 4).r, lit.at(x, y + 4).r + 20);
+    // Nothing beyond the tube's silhouette (radius 0.04 at distance 1.5 is about 6 pixels).
+    EXPECT_TRUE(nearlyEqual(lit.at(x, y - 12), Rgb{0, 0, 0}, 0));
+
+    renderSettings.lightIntensity = 0.0f;
+    Picture ambientOnly = render();
+    EXPECT_LT(ambientOnly.at(x, y).r, middle.r - 60);
+}
+
+TEST_F(RenderTest, OverlappingTubesShowThroughEachOtherWithTheNearerOneOnTop) {
+    setBlackBackground();
+    lightFromAboveTheCamera();
+    renderSettings.staticRadius = 0.03f;
+    struct Case {
+        float redDepth;
+        float greenDepth;
+    };
+    for (Case scene : {Case{0.4f, 0.7f}, Case{0.7f, 0.4f}}) {
+        // The red tube runs across, the green one upwards; they cross in front of the camera.
+        Polyline red = horizontalTube(0.5f, scene.redDepth);
+        Polyline green = verticalTube(0.5f, scene.greenDepth);
+        renderSettings.colorMode = MappingMode::DataDependent;
+        std::fill(renderSettings.minColor, renderSettings.minColor + 3, 0.0f);
+        renderSettings.minColor[1] = 1.0f;
+        std::fill(renderSettings.maxColor, renderSettings.maxColor + 3, 0.0f);
+        renderSettings.maxColor[0] = 1.0f;
+        for (LineVertex& vertex : red)
+            vertex.data = 1.0f;
+        loadScene({red, green});
+        auto [x, y] = project(centre);
+        Rgb crossing = render().at(x, y);
+        EXPECT_GT(crossing.r, 60) << "red at depth " << scene.redDepth;
+        EXPECT_GT(crossing.g, 60) << "red at depth " << scene.redDepth;
+        if (scene.redDepth < scene.greenDepth)
+            EXPECT_GT(crossing.r, crossing.g + 20);
+        else
+            EXPECT_GT(crossing.g, crossing.r + 20);
+    }
+}
+
+TEST_F(RenderTest, ThePictureDoesNotDependOnTheOrderOfThePolylines) {
+    renderSettings.staticRadius = 0.05f;
+    renderSettings.colorMode = MappingMode::DataDependent;
+    std::vector<Polyline> tubes;
+    for (int i = 0; i < 5; ++i) {
+        float depth = 0.2f + 0.15f * static_cast<float>(i);
+        float value = static_cast<float>(i) / 4.0f;
+        tubes.push_back(straightPolyline({0.1f, 0.3f + 0.1f * i, depth}, {0.9f, 0.7f - 0.1f * i, depth}, 7, value, value));
+    }
+    std::vector<Polyline> reversed(tubes.rbegin(), tubes.rend());
+    std::vector<Polyline> rotated = tubes;
+    std::rotate(rotated.begin(), rotated.begin() + 2, rotated.end());
+    loadScene(tubes);
+    Picture forward = render();
+    loadScene(reversed);
+    Picture backward = render();
+    loadScene(rotated);
+    Picture rotatedPicture = render();
+
+    EXPECT_LE(largestDifference(forward, backward), 1);
+    EXPECT_LE(largestDifference(forward, rotatedPicture), 1);
+    EXPECT_LT(countBackgroundPixels(forward), forward.width * forward.height - 2000) << "the tubes cover the middle";
+
+    // Without the k-buffer the blending order shows.
+    renderSettings.resolveEnabled = false;
+    Picture unsortedRotated = render();
+    loadScene(tubes);
+    EXPECT_GT(largestDifference(unsortedRotated, render()), 10);
+}
+
+TEST_F(RenderTest, WithoutTheMainPassOnlyTheBackgroundShows) {
+    loadScene({horizontalTube(0.5f, 0.5f), verticalTube(0.5f, 0.6f)});
+    renderSettings.staticRadius = 0.05f;
+    EXPECT_LT(countBackgroundPixels(render()), 320 * 240 - 1000);
+    renderSettings.mainPassEnabled = false;
+    EXPECT_EQ(countBackgroundPixels(render()), 320 * 240);
+}
+
+TEST_F(RenderTest, WithoutTheResolveTheTubeOutputAloneShowsTheTubes) {
+    renderSettings.staticRadius = 0.04f;
+    loadScene({horizontalTube(0.5f, 0.5f)});
+    auto [x, y] = project(centre);
+    Picture composed = render();
+    renderSettings.resolveEnabled = false;
+    Picture unsorted = render();
+    EXPECT_FALSE(nearlyEqual(unsorted.at(x, y), expectedBackground(y, unsorted.height), 30));
+    // One layer gives the same colour either way: the composite replaces the tube pass's own
+    // output instead of adding to it.
+    EXPECT_LE(largestDifference(composed, unsorted), 2);
+}

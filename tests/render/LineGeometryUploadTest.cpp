@@ -1,0 +1,117 @@
+// The GPU line geometry: buffers and state after an upload, datasets without polylines, index
+// entries beyond the vertex list, loading from a file, and the frame that takes a new upload over.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "RenderScene.h"
+#include "app/CurrentDataset.h"
+#include "render/LineGeometryUpload.h"
+#include "render/RenderSettings.h"
+
+namespace {
+
+std::vector<uint32_t> uploadedIndices() {
+    std::vector<uint32_t> indices(indexCount);
+    glGetNamedBufferSubData(indexBuffer, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                            indices.data());
+    return indices;
+}
+
+Polyline onePoint(Point point) { return makePolyline({point}); }
+
+std::filesystem::path writeLineFile(const char* name, const char* text) {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST_F(RenderTest, AnUploadPublishesBuffersCountsAndState) {
+    loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 4),
+               straightPolyline({0.1f, 0.6f, 0.5f}, {0.9f, 0.6f, 0.5f}, 5)});
+    EXPECT_NE(indexBuffer, 0u);
+    EXPECT_NE(vertexBuffer, 0u);
+    EXPECT_NE(inputLayout, 0u);
+    EXPECT_EQ(indexCount, 9u);
+    EXPECT_EQ(vertexStride, 20u);
+    EXPECT_EQ(vertexOffset, 0u);
+    EXPECT_EQ(lineTopology, static_cast<GLenum>(GL_LINE_STRIP_ADJACENCY));
+    EXPECT_TRUE(vertexBufferChanged);
+    EXPECT_TRUE(dataLoaded);
+    EXPECT_EQ(uploadedIndices(), (std::vector<uint32_t>{1, 1, 2, 2, 5, 5, 6, 7, 7}));
+    GLint64 vertexBytes = 0;
+    glGetNamedBufferParameteri64v(vertexBuffer, GL_BUFFER_SIZE, &vertexBytes);
+    EXPECT_EQ(vertexBytes, 9 * 20);
+    render();
+    EXPECT_FALSE(vertexBufferChanged) << "the frame took the new vertex buffer over";
+}
+
+TEST_F(RenderTest, ADatasetWithoutPolylinesCreatesNoBuffersAndDrawsNothing) {
+    renderSettings.staticRadius = 0.03f;
+    loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 9)});
+    for (const std::vector<Polyline>& nothing : {std::vector<Polyline>{}, std::vector<Polyline>{Polyline{}}}) {
+        currentDataset = LineDataset{};
+        currentDataset.polylines = nothing;
+        preprocessLines(currentDataset);
+        EXPECT_FALSE(uploadDatasetGeometry(currentDataset));
+        EXPECT_EQ(indexBuffer, 0u);
+        EXPECT_EQ(vertexBuffer, 0u);
+        EXPECT_EQ(inputLayout, 0u);
+        EXPECT_EQ(indexCount, 0u);
+        Picture picture = render();
+        auto [x, y] = project({0.5f, 0.5f, 0.5f});
+        EXPECT_TRUE(nearlyEqual(picture.at(x, y), expectedBackground(y, picture.height), 1))
+            << "the previous file's tubes are gone";
+    }
+}
+
+TEST_F(RenderTest, IndicesBeyondTheVertexListBecomeStripCuts) {
+    // One-vertex polylines first and last: 1, 0 - 1 (the cut itself), ..., n, n - 2 where n is the
+    // vertex count, one past the end of the vertex list.
+    loadScene({onePoint({0.2f, 0.2f, 0.5f}), straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 4),
+               onePoint({0.8f, 0.8f, 0.5f})});
+    EXPECT_EQ(uploadedIndices(), (std::vector<uint32_t>{1, 0xFFFFFFFF, 2, 2, 3, 3, 0xFFFFFFFF, 4}));
+    render();
+}
+
+TEST_F(RenderTest, UploadLineGeometryLoadsTheFileIntoTheCurrentDataset) {
+    std::filesystem::path path = writeLineFile(
+        "filumen_render_upload.obj", "v 0.1 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 1\nl 1 2 3\n");
+    EXPECT_TRUE(uploadLineGeometry(path.string()));
+    EXPECT_EQ(currentDataset.fileName, "filumen_render_upload.obj");
+    EXPECT_EQ(indexCount, 3u);
+
+    GLuint keptIndexBuffer = indexBuffer;
+    EXPECT_THROW(uploadLineGeometry((std::filesystem::temp_directory_path() / "missing.obj").string()),
+                 std::runtime_error);
+    EXPECT_EQ(indexBuffer, keptIndexBuffer) << "a failed load changes no GPU object";
+
+    std::filesystem::path empty = writeLineFile("filumen_render_empty.obj", "");
+    EXPECT_FALSE(uploadLineGeometry(empty.string()));
+    EXPECT_EQ(indexBuffer, 0u);
+    std::filesystem::remove(path);
+    std::filesystem::remove(empty);
+}
+
+TEST_F(RenderTest, TheFrameAfterAnUploadDrawsTheNewGeometry) {
+    renderSettings.staticRadius = 0.03f;
+    Point upper = {0.5f, 0.7f, 0.5f};
+    Point lower = {0.5f, 0.3f, 0.5f};
+    loadScene({straightPolyline({0.1f, upper[1], 0.5f}, {0.9f, upper[1], 0.5f}, 9)});
+    Picture first = render();
+    loadScene({straightPolyline({0.1f, lower[1], 0.5f}, {0.9f, lower[1], 0.5f}, 9)});
+    Picture second = render();
+    auto [upperX, upperY] = project(upper);
+    auto [lowerX, lowerY] = project(lower);
+    EXPECT_FALSE(nearlyEqual(first.at(upperX, upperY), expectedBackground(upperY, first.height), 20));
+    EXPECT_TRUE(nearlyEqual(first.at(lowerX, lowerY), expectedBackground(lowerY, first.height), 1));
+    EXPECT_TRUE(nearlyEqual(second.at(upperX, upperY), expectedBackground(upperY, second.height), 1));
+    EXPECT_FALSE(nearlyEqual(second.at(lowerX, lowerY), expectedBackground(lowerY, second.height), 20));
+}

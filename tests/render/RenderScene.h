@@ -1,0 +1,65 @@
+#pragma once
+// Shared set-up of the renderer tests: one hidden GL context with the device and shaders per
+// test program, an offscreen back buffer of the test's size, scenes built from polylines, and
+// the picture read back.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/LineDataset.h"
+
+using Point = std::array<float, 3>;
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;  // top row first
+
+    Rgb at(int32_t x, int32_t y) const;
+};
+
+// A polyline through the points with the given data values (0 when data is shorter).
+Polyline makePolyline(const std::vector<Point>& points, const std::vector<float>& data = {});
+
+// A straight polyline of n vertices from `from` to `to`. The first and last vertex are not drawn
+// (the index list skips them), so the tube covers the inner part; data run from dataFrom at the
+// first vertex to dataTo at the last.
+Polyline straightPolyline(Point from, Point to, int n, float dataFrom = 0.0f, float dataTo = 0.0f);
+
+// The sRGB byte that the back buffer stores for a linear value.
+int srgbByte(float linear);
+
+// The background colour the gradient gives at pixel row y with the current settings.
+Rgb expectedBackground(int32_t y, int32_t height);
+
+// Whether two colours differ by at most tolerance in every channel.
+bool nearlyEqual(Rgb a, Rgb b, int tolerance);
+
+class RenderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Re-creates the back buffer and the size-dependent resources at width x height, as the
+    // resize path does.
+    void resize(int32_t width, int32_t height);
+    // Loads the polylines into currentDataset, preprocesses and uploads them.
+    void loadScene(const std::vector<Polyline>& polylines);
+    // Camera at position looking along +z (yaw 0, pitch 0).
+    void placeCamera(Point position);
+    // One frame of passes, read back; fails the test on a GL error.
+    Picture render();
+    // The pixel where a world point appears.
+    std::array<int32_t, 2> project(Point world) const;
+};
