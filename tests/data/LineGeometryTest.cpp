@@ -53,9 +53,9 @@ TEST_P(FlattenPolylines, BuildsVertexAndIndexLists) {
         expectedVertices.insert(expectedVertices.end(), polyline.begin(), polyline.end());
     }
     ASSERT_EQ(vertices.size(), expectedVertices.size());
-    EXPECT_EQ(std::memcmp(vertices.data(), expectedVertices.data(),
-                          vertices.size() * sizeof(LineVertex)),
-              0);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&vertices[i], &expectedVertices[i], sizeof(LineVertex)), 0) << i;
+    }
 }
 
 std::string flattenCaseName(const testing::TestParamInfo<FlattenCase>& info) {
