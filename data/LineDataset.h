@@ -34,8 +34,9 @@ struct LineDataset {
 // value; fileName and polylines are left alone.
 void resetStatistics(LineDataset& dataset);
 
-// Clamps, measures and normalises dataset.polylines in place and fills the statistics.
-// Expects the statistics at their initial values (see resetStatistics). Empty polylines are
-// skipped: no vertex access, nothing added to counts or bounds. Never fails; empty data or
-// angle ranges give non-finite normalised values (0 / 0).
+// Clamps, measures and normalises dataset.polylines in place and fills the statistics; no
+// allocation. Expects the statistics at their initial values (see resetStatistics). Empty
+// polylines are skipped: no vertex access, nothing added to counts or bounds. Never fails; empty
+// data or angle ranges give non-finite normalised values (0 / 0). A cosine that rounds past -1 or
+// 1 is clamped, so a straight run has the angle pi rather than NaN.
 void preprocessLines(LineDataset& dataset);

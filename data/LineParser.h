@@ -7,11 +7,16 @@
 
 #include "data/LineDataset.h"
 
-// Loads the file at path into dataset and preprocesses it.
+// Loads the file at path into dataset and preprocesses it (see preprocessLines).
 // Throws std::runtime_error ("extension error: ...", "file ... does not exist",
-// "failed to load file ...") or std::filesystem::filesystem_error before the polylines are
-// replaced; the statistics are reset in every case. Number conversion errors inside the file are
-// written to stderr with their line number and parsing goes on.
+// "failed to load file ...") or std::filesystem::filesystem_error ("exists", "file_size") before
+// the polylines are replaced; the statistics are reset in every case, fileName is replaced once
+// the file was found. Number conversion errors inside the file are written to stderr with their
+// line number and parsing goes on. Any bytes load without reading outside the file's text:
+// number tokens of up to 64 characters convert whole, longer ones fail; a "vt" value before any
+// complete "v" record gets position (0, 0, 0); an "l" record's jump past the end ends the parse.
+// Peak memory: the file's size plus the new vertices (20 bytes each, with list overhead), on top
+// of the previous polylines, which are freed when they are replaced.
 void loadLineFile(LineDataset& dataset, std::string path);
 
 // The character-driven parse that loadLineFile runs over the file's bytes, exposed for tests and
