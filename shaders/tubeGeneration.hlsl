@@ -10,9 +10,9 @@
 // polyline or a repeated end vertex, and makes no tube. A neighbour that repeats the segment's own
 // vertex means the polyline ends there. The piece is a cone frustum around the segment (the
 // radius is mapped at both vertices, so a joint has one radius on both sides); the program emits
-// the faces of a box around it that face the camera (at most three; the front faces of a box
-// cover each pixel once) as the billboards the pixel program casts its rays from. Colour and
-// opacity are mapped at both vertices and blended along the segment.
+// a camera-facing billboard in front of it that covers its outline on the screen, and the pixel
+// program casts its rays from there. Colour and opacity are mapped at both vertices and blended
+// along the segment.
 //
 // Mapping modes (colorMode, transparencyMode, radiusMode): 0 static, 1 the vertex's data value,
 // 2 length, 3 the vertex's curvature. For colour and opacity, length is the segment's length
@@ -117,7 +117,7 @@ struct TubeVertex
 struct TubeFragment
 {
     float4 position : SV_Position;
-    float3 worldPosition : WORLDPOSITION;  // on a face of the box around the piece
+    float3 worldPosition : WORLDPOSITION;  // on the billboard, in front of the piece
     nointerpolation float3 segmentStart : SEGMENTSTART;
     nointerpolation float3 segmentEnd : SEGMENTEND;
     nointerpolation float3 startPlane : STARTPLANE;  // joint plane normals, pointing along the line
@@ -215,7 +215,7 @@ float jointReach(float3 plane, float3 direction)
     return sqrt(saturate(1.0 - halfBendCosine * halfBendCosine)) / halfBendCosine;
 }
 
-TubeFragment boxCorner(float3 corner, TubeFragment piece)
+TubeFragment billboardCorner(float3 corner, TubeFragment piece)
 {
     TubeFragment output = piece;
     output.position = mul(mul(float4(corner, 1.0), view), projection);
@@ -223,22 +223,20 @@ TubeFragment boxCorner(float3 corner, TubeFragment piece)
     return output;
 }
 
-// Emits the face of the box (centre, three half axes) on the side `normal` when it faces the
-// camera, as a strip of two triangles.
-void emitFaceIfVisible(float3 centre, float3 normal, float3 halfNormal, float3 halfU, float3 halfV,
-                       TubeFragment piece, inout TriangleStream<TubeFragment> stream)
+// Emits the two billboard corners at one end of the piece: the end point moved towards the
+// camera by halfWidth (so that the billboard lies in front of the whole surface near that end),
+// then out along the piece's on-screen direction by reach and across it by halfWidth.
+void emitBillboardEnd(float3 endPoint, float3 alongScreen, float reach, float halfWidth, TubeFragment piece,
+                      inout TriangleStream<TubeFragment> stream)
 {
-    float3 faceCentre = centre + halfNormal;
-    if (dot(normal, cameraPosition.xyz - faceCentre) <= 0.0)
-        return;
-    stream.Append(boxCorner(faceCentre - halfU - halfV, piece));
-    stream.Append(boxCorner(faceCentre + halfU - halfV, piece));
-    stream.Append(boxCorner(faceCentre - halfU + halfV, piece));
-    stream.Append(boxCorner(faceCentre + halfU + halfV, piece));
-    stream.RestartStrip();
+    float3 toCamera = normalizedOr(cameraPosition.xyz - endPoint, -cameraForward.xyz);
+    float3 acrossScreen = normalizedOr(cross(toCamera, alongScreen), anyPerpendicular(toCamera));
+    float3 centre = endPoint + toCamera * halfWidth + alongScreen * reach;
+    stream.Append(billboardCorner(centre - acrossScreen * halfWidth, piece));
+    stream.Append(billboardCorner(centre + acrossScreen * halfWidth, piece));
 }
 
-[maxvertexcount(12)]
+[maxvertexcount(4)]
 void GSMain(lineadj TubeVertex input[4], inout TriangleStream<TubeFragment> stream)
 {
     if (input[2].vertexId != input[1].vertexId + 1)
@@ -280,21 +278,14 @@ void GSMain(lineadj TubeVertex input[4], inout TriangleStream<TubeFragment> stre
     float slope = abs(endRadius - startRadius) / segmentLength;
     float startReach = clipStart ? startRadius * jointReach(piece.startPlane, direction) : startRadius;
     float endReach = clipEnd ? endRadius * jointReach(piece.endPlane, direction) : endRadius;
-    float halfWidth = (largestRadius + slope * max(startReach, endReach)) * 1.001;
-    float halfLength = 0.5 * (startReach + segmentLength + endReach);
-    float3 centre = start + direction * (halfLength - startReach);
+    float halfWidth = (largestRadius + slope * max(startReach, endReach)) * 1.01;
 
-    float3 across = anyPerpendicular(direction);
-    float3 up = cross(direction, across);
-    float3 halfAlong = direction * halfLength;
-    float3 halfAcross = across * halfWidth;
-    float3 halfUp = up * halfWidth;
-    emitFaceIfVisible(centre, direction, halfAlong, halfAcross, halfUp, piece, stream);
-    emitFaceIfVisible(centre, -direction, -halfAlong, halfAcross, halfUp, piece, stream);
-    emitFaceIfVisible(centre, across, halfAcross, halfAlong, halfUp, piece, stream);
-    emitFaceIfVisible(centre, -across, -halfAcross, halfAlong, halfUp, piece, stream);
-    emitFaceIfVisible(centre, up, halfUp, halfAlong, halfAcross, piece, stream);
-    emitFaceIfVisible(centre, -up, -halfUp, halfAlong, halfAcross, piece, stream);
+    // The billboard faces the camera and covers the piece's outline on the screen: its long
+    // edges run along the segment as the camera sees it from the middle of the segment.
+    float3 toMiddle = normalizedOr(cameraPosition.xyz - 0.5 * (start + end), -cameraForward.xyz);
+    float3 alongScreen = normalizedOr(direction - dot(direction, toMiddle) * toMiddle, anyPerpendicular(toMiddle));
+    emitBillboardEnd(start, alongScreen, -max(startReach, halfWidth), halfWidth, piece, stream);
+    emitBillboardEnd(end, alongScreen, max(endReach, halfWidth), halfWidth, piece, stream);
 }
 
 uint usedLayers()
@@ -427,7 +418,8 @@ void clipSpan(inout RaySpan span, float3 origin, float3 ray, float3 planePoint, 
     }
 }
 
-float sphereHit(float3 origin, float3 ray, float3 centre, float radius)
+// The nearest hit on the sphere at or after nearest along the ray, or noHit.
+float sphereHit(float3 origin, float3 ray, float3 centre, float radius, float nearest)
 {
     float3 offset = origin - centre;
     float b = dot(offset, ray);
@@ -435,7 +427,7 @@ float sphereHit(float3 origin, float3 ray, float3 centre, float radius)
     if (discriminant < 0.0)
         return noHit;
     float entry = -b - sqrt(discriminant);
-    return entry >= 0.0 ? entry : noHit;
+    return entry >= nearest ? entry : noHit;
 }
 
 float4 PSMain(TubeFragment input) : SV_Target
@@ -443,9 +435,12 @@ float4 PSMain(TubeFragment input) : SV_Target
     float3 axis = input.segmentEnd - input.segmentStart;
     float segmentLength = length(axis);
     float3 direction = axis / segmentLength;
-    // Rays start on the box face, close to the tube, where single precision resolves the radius.
+    // Rays start on the billboard, close to the tube, where single precision resolves the radius.
     float3 origin = input.worldPosition;
     float3 ray = normalizedOr(input.worldPosition - cameraPosition.xyz, cameraForward.xyz);
+    // The surface may come a little closer to the camera than the billboard; anything in front of
+    // the camera counts.
+    float nearest = -length(input.worldPosition - cameraPosition.xyz);
 
     RaySpan span = coneSpan(origin, ray, input, direction, segmentLength);
     float3 startPlane = input.clippedEnds.x != 0 ? input.startPlane : direction;
@@ -454,9 +449,11 @@ float4 PSMain(TubeFragment input) : SV_Target
     clipSpan(span, origin, ray, input.segmentEnd, -endPlane);
     // A ray that enters through a cutting plane shows the inside of the tube: at a joint the
     // neighbouring piece draws the surface in front of it, at an open end the sphere does.
-    float bodyHit = span.entersThroughSurface && span.entry <= span.exit && span.entry >= 0.0 ? span.entry : noHit;
-    float startCapHit = input.clippedEnds.x == 0 ? sphereHit(origin, ray, input.segmentStart, input.radii.x) : noHit;
-    float endCapHit = input.clippedEnds.y == 0 ? sphereHit(origin, ray, input.segmentEnd, input.radii.y) : noHit;
+    float bodyHit = span.entersThroughSurface && span.entry <= span.exit && span.entry >= nearest ? span.entry : noHit;
+    float startCapHit =
+        input.clippedEnds.x == 0 ? sphereHit(origin, ray, input.segmentStart, input.radii.x, nearest) : noHit;
+    float endCapHit =
+        input.clippedEnds.y == 0 ? sphereHit(origin, ray, input.segmentEnd, input.radii.y, nearest) : noHit;
     float hit = min(bodyHit, min(startCapHit, endCapHit));
     if (hit >= noHit)
         discard;
