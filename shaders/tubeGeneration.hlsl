@@ -309,6 +309,9 @@ uint packColor(float4 color)
 // race, the depths still end up sorted and complete (each atomic minimum hands its displaced depth
 // to exactly one carrier), but two fragments that pass the same layer between each other's two
 // atomics can trade colours: the pixel may show their colours in the wrong order for that frame.
+// A layer's depth only ever decreases during a frame, so a plain read that finds it nearer than
+// the fragment stays true: such layers are passed without atomics, and a fragment behind the last
+// used layer is dropped at once.
 void insertFragment(uint2 pixel, uint depth, uint color)
 {
     uint width = uint(max(screenWidth, 0.0));
@@ -319,12 +322,17 @@ void insertFragment(uint2 pixel, uint depth, uint color)
     uint entryStride;
     kBuffer.GetDimensions(entryCount, entryStride);
     uint pixelCount = width * height;
+    uint pixelIndex = pixel.y * width + pixel.x;
     uint layers = usedLayers();
+    while (layers > 0 && (layers - 1) * pixelCount + pixelIndex >= entryCount)
+        --layers;
+    if (layers == 0 || kBuffer[(layers - 1) * pixelCount + pixelIndex].depth <= depth)
+        return;
     for (uint layer = 0; layer < layers; ++layer)
     {
-        uint index = layer * pixelCount + pixel.y * width + pixel.x;
-        if (index >= entryCount)
-            return;
+        uint index = layer * pixelCount + pixelIndex;
+        if (kBuffer[index].depth <= depth)
+            continue;
         uint displacedDepth;
         InterlockedMin(kBuffer[index].depth, depth, displacedDepth);
         if (depth < displacedDepth)
