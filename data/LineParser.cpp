@@ -300,7 +300,7 @@ void checkExtension(const fs::path& filePath) {
     }
 }
 
-void checkExists(const fs::path& filePath, const std::string& fileName) {
+fs::file_type checkExists(const fs::path& filePath, const std::string& fileName) {
     std::error_code error;
     const fs::file_status status = fs::status(filePath, error);
     if (status.type() == fs::file_type::not_found) {
@@ -309,6 +309,7 @@ void checkExists(const fs::path& filePath, const std::string& fileName) {
     if (error) {
         throw fs::filesystem_error("exists", filePath, error);
     }
+    return status.type();
 }
 
 struct FreeText {
@@ -370,11 +371,17 @@ void loadLineFile(LineDataset& dataset, std::string path) {
     const fs::path filePath(path);
     const std::string fileName = filePath.filename().string();
     checkExtension(filePath);
-    checkExists(filePath, fileName);
+    const fs::file_type type = checkExists(filePath, fileName);
     dataset.fileName = fileName;
 
-    std::ifstream stream(filePath, std::ios::in | std::ios::binary);
-    if (!stream) {
+    // Opening a named pipe waits for a writer, which would freeze the viewer; such files fail like
+    // any file that cannot be opened. Directories go on to the size query, which rejects them.
+    const bool mayBlock = type == fs::file_type::fifo;
+    std::ifstream stream;
+    if (!mayBlock) {
+        stream.open(filePath, std::ios::in | std::ios::binary);
+    }
+    if (mayBlock || !stream) {
         throw std::runtime_error("failed to load file " + fileName);
     }
     size_t size = 0;

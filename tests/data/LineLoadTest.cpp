@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -183,6 +184,15 @@ TEST_F(LoadLineFile, UnopenableFileFailsToLoad) {
     const std::string path = makeSocket("socket.obj");
     LineDataset dataset;
     EXPECT_EQ(runtimeErrorOf(dataset, path), "failed to load file socket.obj");
+}
+
+// Opening a pipe without a writer would block the viewer for good.
+TEST_F(LoadLineFile, NamedPipeFailsWithoutWaiting) {
+    const std::string path = (directory / "pipe.obj").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    LineDataset dataset;
+    EXPECT_EQ(runtimeErrorOf(dataset, path), "failed to load file pipe.obj");
+    EXPECT_EQ(dataset.fileName, "pipe.obj");
 }
 
 // A failed load resets the statistics; the polylines of the previous load stay, and the file
