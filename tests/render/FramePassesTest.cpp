@@ -179,3 +179,37 @@ TEST_F(RenderTest, WithoutTheResolveTheTubeOutputAloneShowsTheTubes) {
     // output instead of adding to it.
     EXPECT_LE(largestDifference(composed, unsorted), 2);
 }
+
+TEST_F(RenderTest, BillboardShadingOffLightsTheTubeAsAFlatBand) {
+    setBlackBackground();
+    lightFromAboveTheCamera();
+    renderSettings.staticAlpha = 1.0f;
+    renderSettings.staticRadius = 0.04f;
+    loadScene({horizontalTube(0.5f, 0.5f)});
+    auto [x, y] = project(centre);
+    Picture round = render();
+    renderSettings.billboardShading = false;
+    Picture flat = render();
+    EXPECT_GT(round.at(x, y - 4).b, round.at(x, y + 4).b + 20);
+    EXPECT_TRUE(nearlyEqual(flat.at(x, y - 4), flat.at(x, y + 4), 3));
+    EXPECT_TRUE(nearlyEqual(flat.at(x, y - 12), Rgb{0, 0, 0}, 0)) << "still the tube's outline";
+}
+
+// At a right-angled joint, clipped pieces cover each pixel once; whole capsules overlap there, so
+// the transparent joint shows two layers.
+TEST_F(RenderTest, BillboardClippingJoinsNeighbouringPiecesWithoutOverlap) {
+    setBlackBackground();
+    lightFromAboveTheCamera();
+    renderSettings.billboardShading = false;
+    renderSettings.staticRadius = 0.03f;
+    Point joint = {0.5f, 0.5f, 0.5f};
+    loadScene({makePolyline({{0.1f, 0.5f, 0.5f}, {0.3f, 0.5f, 0.5f}, joint, {0.5f, 0.7f, 0.5f}, {0.5f, 0.9f, 0.5f}})});
+    auto [jointX, jointY] = project(joint);
+    auto [straightX, straightY] = project({0.4f, 0.5f, 0.5f});
+    Picture clipped = render();
+    renderSettings.billboardClipping = false;
+    Picture overlapping = render();
+    EXPECT_TRUE(nearlyEqual(clipped.at(jointX, jointY), clipped.at(straightX, straightY), 2));
+    EXPECT_GT(overlapping.at(jointX, jointY).b, overlapping.at(straightX, straightY).b + 15);
+    EXPECT_TRUE(nearlyEqual(overlapping.at(straightX, straightY), clipped.at(straightX, straightY), 2));
+}
