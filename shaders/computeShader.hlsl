@@ -5,7 +5,8 @@
 // that the first layerCount layers of every pixel form one contiguous range at the front of the
 // buffer and only that range needs clearing. An entry holds the fragment's view depth as float
 // bits (positive floats order like unsigned integers) and its colour packed into RGBA8; the
-// empty entry has the depth 0xFFFFFFFF, which lies behind every real depth.
+// empty entry has the depth 0xFFFFFFFF, which lies behind every real depth. The colour of an
+// empty entry is never read, so the clear writes depths only.
 //
 // Dispatched with (width / 8) x (height / 8) groups of 8 x 8 threads. The columns and rows left
 // over when the size is not a multiple of 8 are cleared by the threads of the first group column
@@ -62,10 +63,7 @@ void main(uint3 threadId : SV_DispatchThreadID)
                 uint index = layer * pixelCount + pixel;
                 if (index >= entryCount)
                     break;
-                KBufferEntry empty;
-                empty.depth = emptyDepth;
-                empty.color = 0;
-                kBuffer[index] = empty;
+                kBuffer[index].depth = emptyDepth;
             }
         }
     }
