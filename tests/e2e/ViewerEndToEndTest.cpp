@@ -1,0 +1,428 @@
+// The viewer as a person uses it: the real binary on an X server of the test's own, clicked with
+// xdotool, looked at through screenshots. It opens "File" > "Load Data-File", double-clicks the
+// samples folder and a sample in the dialog, and checks that the picture then shows tubes, the
+// tool box and the statistics with the dataset information. The screenshots are kept next to the
+// test executable for a person to look at.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+// After gtest: Xlib defines macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "ui/FileBrowser.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The viewer's client area is 1024 x 768 at start.
+constexpr int viewerWidth = 1024;
+constexpr int viewerHeight = 768;
+
+pid_t spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+// Runs a command to its end; true when it exits with status 0.
+bool run(const std::vector<std::string>& arguments) {
+    const pid_t pid = spawn(arguments);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+// True once the process has ended; pid is then reaped and set to -1.
+bool exited(pid_t& pid) {
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+    }
+    return pid <= 0;
+}
+
+bool waitUntil(std::chrono::seconds limit, const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // rows top to bottom
+
+    Rgb at(int x, int y) const {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+
+    bool save(const fs::path& path) const {
+        return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+    }
+};
+
+// Dear ImGui's dark window background as the sRGB back buffer shows it: a mid grey.
+bool isWindowBackground(Rgb c) {
+    return c.r > 80 && c.r < 110 && c.g > 80 && c.g < 110 && std::abs(c.r - c.b) < 8 &&
+           std::abs(c.g - c.b) < 8;
+}
+
+// Tubes, lit, shaded and half transparent, are clearly darker than the pale background.
+bool isTube(Rgb c) {
+    return c.r + c.g + c.b < 600;
+}
+
+class ViewerEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startServer();
+        ASSERT_GT(server, 0) << "Xvfb did not start";
+        display = XOpenDisplay(displayName.c_str());
+        ASSERT_NE(display, nullptr) << "cannot connect to " << displayName;
+        setenv("DISPLAY", displayName.c_str(), 1);
+
+        // A fresh imgui.ini, so the dialog opens where it opens for a new user.
+        std::error_code ignored;
+        fs::remove("imgui.ini", ignored);
+        viewer = spawn({FILUMEN_VIEWER});
+        ASSERT_GT(viewer, 0);
+        ASSERT_TRUE(waitUntil(std::chrono::seconds(30),
+                              [&] { return (window = findViewerWindow()) != 0 || exited(viewer); }));
+        ASSERT_NE(window, 0u) << "the viewer window did not appear";
+    }
+
+    void TearDown() override {
+        stop(viewer);
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+        stop(server);
+    }
+
+    // Xvfb on a free display number, which it writes to the pipe once it accepts connections.
+    void startServer() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp"});
+        close(fds[1]);
+        std::string number;
+        pollfd reader{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&reader, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            stop(server);
+            return;
+        }
+        displayName = ":" + number;
+    }
+
+    Window findViewerWindow() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            XWindowAttributes attributes;
+            if (XFetchName(display, children[i], &name) && name != nullptr &&
+                std::string(name) == "Filumen" && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+        XFree(children);
+        return found;
+    }
+
+    Screenshot screenshot() const {
+        Screenshot shot;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)) {
+            return shot;
+        }
+        XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return shot;
+        }
+        shot.width = attributes.width;
+        shot.height = attributes.height;
+        shot.rgb.reserve(size_t(shot.width) * size_t(shot.height) * 3);
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                shot.rgb.push_back(uint8_t((pixel & image->red_mask) >> 16));
+                shot.rgb.push_back(uint8_t((pixel & image->green_mask) >> 8));
+                shot.rgb.push_back(uint8_t(pixel & image->blue_mask));
+            }
+        }
+        XDestroyImage(image);
+        return shot;
+    }
+
+    // Clicks at a point of the viewer's client area.
+    void click(int x, int y) const {
+        moveTo(x, y);
+        ASSERT_TRUE(run({"xdotool", "click", "1"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+
+    // Double-clicks until `done` sees its effect. Dear ImGui takes two presses as a double click
+    // only when a frame between them sees the button up and both fall within 0.3 s; at the frame
+    // rates of a software renderer that can miss, and a person would simply try again.
+    bool doubleClick(int x, int y, const std::function<bool(const Screenshot&)>& done) const {
+        moveTo(x, y);
+        for (int gap : {150, 100, 200, 250, 120}) {
+            if (!run({"xdotool", "click", "--repeat", "2", "--delay", std::to_string(gap), "1"})) {
+                return false;
+            }
+            if (waitUntil(std::chrono::seconds(3), [&] { return done(screenshot()); })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void hold(const char* key, std::chrono::milliseconds duration) const {
+        ASSERT_TRUE(run({"xdotool", "keydown", key}));
+        std::this_thread::sleep_for(duration);
+        ASSERT_TRUE(run({"xdotool", "keyup", key}));
+    }
+
+    void moveTo(int x, int y) const {
+        ASSERT_TRUE(run({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+                         std::to_string(y)}));
+        // Dear ImGui must see the pointer over the item for a frame before the press.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+
+    pid_t server = -1;
+    pid_t viewer = -1;
+    std::string displayName;
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// Layout of Dear ImGui's default style (13-pixel font): a frame is 19 pixels high, windows and
+// bordered lists are padded by 8, items are 4 apart, list rows 17.
+constexpr int frameHeight = 19;
+constexpr int padding = 8;
+constexpr int itemSpacing = 4;
+constexpr int rowHeight = 17;
+
+// Row of `name` among the entries the dialog shows for `directory` with the ".obj" filter.
+int rowInDialog(const fs::path& directory, const std::string& name) {
+    FileBrowser browser(directory);
+    browser.setTypeFilters({".obj"});
+    int row = 0;
+    for (const BrowserEntry& entry : browser.entries) {
+        const bool shown = (entry.isDirectory || browser.matchesTypeFilter(entry.extension)) &&
+                           entry.name.native()[0] != '$';
+        if (entry.name == name) {
+            return row;
+        }
+        row += shown ? 1 : 0;
+    }
+    return -1;
+}
+
+// The dialog (700 x 450) opens in the middle of the client area; under its title bar lies the
+// directory bar, then the list.
+constexpr int dialogLeft = (viewerWidth - 700) / 2;
+constexpr int dialogTop = (viewerHeight - 450) / 2;
+constexpr int directoryBarTop = dialogTop + frameHeight + padding;
+constexpr int listTop = directoryBarTop + frameHeight + itemSpacing;
+
+int dialogRowX() {
+    return dialogLeft + 2 * padding + 40;
+}
+
+int dialogRowY(int row) {
+    return listTop + padding + row * rowHeight + 6;
+}
+
+bool dialogShown(const Screenshot& shot) {
+    const Rgb title = shot.at(dialogLeft + 350, dialogTop + frameHeight / 2);
+    return title.b > title.r + 40 && title.r > 80 && title.r < 140;
+}
+
+// The path buttons of the directory bar, as pixels.
+std::vector<Rgb> directoryBar(const Screenshot& shot) {
+    std::vector<Rgb> pixels;
+    for (int y = directoryBarTop; y < directoryBarTop + frameHeight; ++y) {
+        for (int x = dialogLeft; x < dialogLeft + 700; ++x) {
+            pixels.push_back(shot.at(x, y));
+        }
+    }
+    return pixels;
+}
+
+bool operator==(Rgb a, Rgb b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+struct StatisticsBox {
+    int left = 0;
+    int bottom = 0;
+};
+
+// The pale gradient of the background.
+bool isScene(Rgb c) {
+    return c.r > 180 && c.g > 180 && c.b > 180;
+}
+
+// The statistics window's extent: where the scene begins left of it, along a row between its
+// title bar and its plot, and below it, along a column in its right padding.
+StatisticsBox statisticsBox(const Screenshot& shot) {
+    StatisticsBox box;
+    const int row = frameHeight + 4;
+    box.left = shot.width - 2;
+    while (box.left > 0 && !isScene(shot.at(box.left - 1, row))) {
+        --box.left;
+    }
+    const int column = shot.width - 2;
+    box.bottom = frameHeight;
+    while (box.bottom < shot.height && !isScene(shot.at(column, box.bottom))) {
+        ++box.bottom;
+    }
+    return box;
+}
+
+int tubePixels(const Screenshot& shot, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            count += isTube(shot.at(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Share of a column's pixels that show the window background.
+double backgroundShare(const Screenshot& shot, int x, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        count += isWindowBackground(shot.at(x, y)) ? 1 : 0;
+    }
+    return double(count) / double(bottom - top);
+}
+
+TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    const fs::path workingDirectory = fs::current_path();
+    const int samplesRow = rowInDialog(workingDirectory, "samples");
+    const int sampleRow = rowInDialog(workingDirectory / "samples", "helices.obj");
+    ASSERT_GT(samplesRow, 0);
+    ASSERT_GT(sampleRow, 0);
+
+    Screenshot before;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
+        before = screenshot();
+        return before.width == viewerWidth && backgroundShare(before, 3, 40, viewerHeight - 10) > 0.9;
+    })) << "the tool box did not appear";
+    // The tool box fits its width to its content over the first frames.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    before = screenshot();
+    before.save(screenshotDirectory / "viewer-at-start.png");
+    const StatisticsBox emptyStatistics = statisticsBox(before);
+
+    // "File" in the tool box's menu bar, then its one item below it.
+    click(20, frameHeight / 2);
+    screenshot().save(screenshotDirectory / "viewer-file-menu.png");
+    click(40, frameHeight + padding + 6);
+    Screenshot dialog;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(dialog = screenshot()); }))
+        << "the dialog did not open";
+
+    const std::vector<Rgb> barInWorkingDirectory = directoryBar(dialog);
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(samplesRow), [&](const Screenshot& shot) {
+        return !(directoryBar(shot) == barInWorkingDirectory);
+    })) << "the samples folder was not entered";
+    screenshot().save(screenshotDirectory / "viewer-dialog-in-samples.png");
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(sampleRow),
+                            [](const Screenshot& shot) { return !dialogShown(shot); }))
+        << "the sample was not confirmed";
+
+    Screenshot after;
+    const bool described = waitUntil(std::chrono::seconds(120), [&] {
+        after = screenshot();
+        return statisticsBox(after).bottom > emptyStatistics.bottom + 120;
+    });
+    after.save(screenshotDirectory / "viewer-with-sample.png");
+    ASSERT_TRUE(described) << "no dataset information; see " << (screenshotDirectory / "viewer-with-sample.png");
+
+    // The camera starts at (0, 0.4, 0.75) looking along +z, inside the unit cube where the data
+    // lies: step sideways towards +x (A) and back (S) to see all of it, as a person would.
+    hold("a", std::chrono::milliseconds(500));
+    hold("s", std::chrono::milliseconds(1750));
+    const bool drawn = waitUntil(std::chrono::seconds(60), [&] {
+        after = screenshot();
+        return tubePixels(after, 300, 350, viewerWidth, viewerHeight) > 1000;
+    });
+    after.save(screenshotDirectory / "viewer-with-sample.png");
+    ASSERT_TRUE(drawn) << "no tubes drawn; see " << (screenshotDirectory / "viewer-with-sample.png");
+    ASSERT_FALSE(exited(viewer));
+
+    EXPECT_EQ(tubePixels(before, 300, 350, viewerWidth, viewerHeight), 0);
+    // The tool box still runs down the left edge.
+    EXPECT_GT(backgroundShare(after, 3, 40, viewerHeight - 10), 0.9);
+    // The statistics window, at the top-right corner, grew downwards by the dataset information.
+    const StatisticsBox statistics = statisticsBox(after);
+    EXPECT_LT(statistics.left, viewerWidth - 250);
+    EXPECT_GT(emptyStatistics.bottom, 60);
+    EXPECT_GT(statistics.bottom, emptyStatistics.bottom + 120);
+}
+
+}  // namespace
