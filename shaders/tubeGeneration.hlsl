@@ -215,6 +215,20 @@ float jointReach(float3 plane, float3 direction)
     return sqrt(saturate(1.0 - halfBendCosine * halfBendCosine)) / halfBendCosine;
 }
 
+// A tube thinner than a pixel would be missed by most pixel centres and break up into dots: it
+// is drawn half a pixel wide instead, with its opacity lowered in proportion, so that it keeps
+// its weight in the picture.
+void widenToHalfAPixel(float3 centre, inout float radius, inout float alpha)
+{
+    float viewDepth = dot(centre - cameraPosition.xyz, cameraForward.xyz);
+    float halfAPixel = viewDepth / (abs(projection[1][1]) * max(screenHeight, 1.0));
+    if (radius < halfAPixel)
+    {
+        alpha *= radius / halfAPixel;
+        radius = halfAPixel;
+    }
+}
+
 TubeFragment billboardCorner(float3 corner, TubeFragment piece)
 {
     TubeFragment output = piece;
@@ -269,10 +283,12 @@ void GSMain(lineadj TubeVertex input[4], inout TriangleStream<TubeFragment> stre
     piece.endColor = float4(mappedColor(input[2], lengthRatio), mappedAlpha(input[2], lengthRatio));
     float startRadius = mappedRadius(input[1], (previousLength + segmentLength) / maxNeighbourLengthSum);
     float endRadius = mappedRadius(input[2], (segmentLength + nextLength) / maxNeighbourLengthSum);
+    if (!(max(startRadius, endRadius) > 0.0))
+        return;
+    widenToHalfAPixel(start, startRadius, piece.startColor.a);
+    widenToHalfAPixel(end, endRadius, piece.endColor.a);
     piece.radii = float2(startRadius, endRadius);
     float largestRadius = max(startRadius, endRadius);
-    if (!(largestRadius > 0.0))
-        return;
 
     // The cone widens on past a clipped end, by its slope times the reach.
     float slope = abs(endRadius - startRadius) / segmentLength;
