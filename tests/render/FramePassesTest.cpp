@@ -213,3 +213,24 @@ TEST_F(RenderTest, BillboardClippingJoinsNeighbouringPiecesWithoutOverlap) {
     EXPECT_GT(overlapping.at(jointX, jointY).b, overlapping.at(straightX, straightY).b + 15);
     EXPECT_TRUE(nearlyEqual(overlapping.at(straightX, straightY), clipped.at(straightX, straightY), 2));
 }
+
+// A tube far thinner than a pixel still shows as an unbroken, fainter line.
+TEST_F(RenderTest, ATubeThinnerThanAPixelShowsAsAContinuousFaintLine) {
+    setBlackBackground();
+    lightFromAboveTheCamera();
+    renderSettings.staticAlpha = 1.0f;
+    renderSettings.staticRadius = 0.0005f;
+    loadScene({straightPolyline({0.1f, 0.52f, 0.5f}, {0.9f, 0.48f, 0.5f}, 9)});
+    Picture picture = render();
+    auto [fromX, fromY] = project({0.25f, 0.5f, 0.5f});
+    auto [toX, toY] = project({0.75f, 0.5f, 0.5f});
+    int brightest = 0;
+    for (int32_t x = std::min(fromX, toX); x <= std::max(fromX, toX); ++x) {
+        int columnBrightest = 0;
+        for (int32_t y = fromY - 6; y <= fromY + 6; ++y)
+            columnBrightest = std::max(columnBrightest, picture.at(x, y).b);
+        EXPECT_GT(columnBrightest, 4) << "column " << x;
+        brightest = std::max(brightest, columnBrightest);
+    }
+    EXPECT_LT(brightest, 200) << "fainter than an opaque tube";
+}
