@@ -25,8 +25,8 @@
 // so that neighbouring pieces meet seamlessly without overlapping, and the polyline's open ends
 // (and bends sharper than about 157 degrees, where no plane separates the two pieces) are closed
 // with spheres. Off, every piece is a whole capsule (closed with a sphere at both ends), which
-// overlaps its neighbours at the joints: the overlaps show as darker joints through the
-// transparency.
+// overlaps its neighbours at the joints: through the transparency the joints show as denser
+// beads along the tube.
 // billboardShading: on, each pixel is lit with the normal of the surface it shows: round tubes.
 // Off, every pixel is lit as if the surface faced the camera: flat bands of the tube colour.
 //
