@@ -79,6 +79,19 @@ void BM_ReadAndCountNewlines(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndCountNewlines)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same into one buffer reused by every iteration: without the page faults of fresh memory,
+// which on some machines cost more than the copy itself.
+void BM_ReadAndCountNewlinesReusedBuffer(benchmark::State& state) {
+    std::unique_ptr<char[]> text(new char[input.byteCount]());
+    for (auto _ : state) {
+        std::ifstream stream(input.path, std::ios::in | std::ios::binary);
+        stream.read(text.get(), input.byteCount);
+        benchmark::DoNotOptimize(countNewlines(text.get(), stream.gcount()));
+    }
+    setThroughput(state);
+}
+BENCHMARK(BM_ReadAndCountNewlinesReusedBuffer)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The whole call as the viewer makes it: checks, read, parse, preprocessing, freeing the
 // previous polylines.
 void BM_LoadLineFile(benchmark::State& state) {
