@@ -31,17 +31,6 @@ void requestContext(bool robust) {
     }
 }
 
-GLFWwindow* openWindow() {
-    for (bool robust : {true, false}) {
-        requestContext(robust);
-        GLFWwindow* window = glfwCreateWindow(clientWidth, clientHeight, "Filumen", nullptr, nullptr);
-        if (window != nullptr) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
 // GLFW positions the client area; the frame size tells where the outer frame ends up.
 void placeOuterFrame(GLFWwindow* window) {
     int left = 0;
@@ -62,16 +51,27 @@ void takeFramebufferSize(GLFWwindow* window) {
 
 }  // namespace
 
-GLFWwindow* createMainWindow() {
+GLFWwindow* openHiddenGlWindow(int width, int height, const char* title) {
     glfwSetErrorCallback(reportGlfwError);
     if (!glfwInit()) {
         std::fputs("Failed to initialise the window system\n", stderr);
-        std::exit(-1);
+        return nullptr;
     }
-    GLFWwindow* window = openWindow();
+    for (bool robust : {true, false}) {
+        requestContext(robust);
+        GLFWwindow* window = glfwCreateWindow(width, height, title, nullptr, nullptr);
+        if (window != nullptr) {
+            return window;
+        }
+    }
+    glfwTerminate();
+    return nullptr;
+}
+
+GLFWwindow* createMainWindow() {
+    GLFWwindow* window = openHiddenGlWindow(clientWidth, clientHeight, "Filumen");
     if (window == nullptr) {
         std::fputs("Failed to create window\n", stderr);
-        glfwTerminate();
         std::exit(-1);
     }
     placeOuterFrame(window);

@@ -12,5 +12,10 @@ struct GLFWwindow;
 // core context, writes a message to stderr and ends the process with exit code -1.
 GLFWwindow* createMainWindow();
 
+// Initialises GLFW and creates a hidden window of the given client size with a GL 4.5 core
+// context (robust buffer access when the driver offers it); its context is not made current.
+// Returns nullptr when that fails, with GLFW's reason on stderr and GLFW shut down again.
+GLFWwindow* openHiddenGlWindow(int width, int height, const char* title);
+
 // Destroys the window and shuts GLFW down. Accepts nullptr.
 void destroyMainWindow(GLFWwindow* window);
