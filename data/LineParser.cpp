@@ -153,7 +153,10 @@ const char* closePolyline(Parser& parser, const char* letter, const char* end) {
     const auto n = static_cast<uint32_t>(parser.currentPolyline.size());
     const uint32_t digits = decimalDigitCount(parser.closedVertexCount);
     parser.polylineList.push_back(std::move(parser.currentPolyline));
+    // Polylines of one file tend to have similar lengths; starting at the previous one's size
+    // spares the doubling reallocations, which cost more than the parse itself.
     parser.currentPolyline = Polyline();
+    parser.currentPolyline.reserve(n);
     parser.closedVertexCount += n;
     parser.state = ParserState::SkipLine;
 
