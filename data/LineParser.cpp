@@ -76,9 +76,49 @@ bool leftFloatRange(const char* first, const char* parsedEnd, float value) {
     return false;
 }
 
+// Plain decimals such as -0.553249, the bulk of every file, whose digits form an integer of at
+// most 2^24 with at most 10 of them after the point: that integer and the power of ten are exact
+// floats, so one division rounds exactly as fast_float does, without its general parse.
+bool convertPlainDecimal(Token token, float& value) {
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    constexpr uint32_t kMaxExactInteger = uint32_t(1) << 24;
+    const char* c = token.characters;
+    const char* const last = c + token.length;
+    const bool negative = c < last && *c == '-';
+    c += negative ? 1 : 0;
+    uint32_t digits = 0;
+    int fractionDigits = -1;  // -1 until the point is seen
+    bool anyDigit = false;
+    for (; c < last; ++c) {
+        if (isDigit(*c)) {
+            digits = digits * 10 + static_cast<uint32_t>(*c - '0');
+            if (digits > kMaxExactInteger) {
+                return false;
+            }
+            anyDigit = true;
+            fractionDigits += fractionDigits >= 0 ? 1 : 0;
+        } else if (*c == '.' && fractionDigits < 0) {
+            fractionDigits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (!anyDigit || fractionDigits > 10) {
+        return false;
+    }
+    const float magnitude = static_cast<float>(digits) /
+                            kPowersOfTen[fractionDigits > 0 ? fractionDigits : 0];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 bool convertToken(Token token, float& value) {
     if (token.length > kTokenCapacity) {
         return false;
+    }
+    if (convertPlainDecimal(token, value)) {
+        return true;
     }
     const char* last = token.characters + token.length;
     float converted = 0.0f;
