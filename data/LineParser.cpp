@@ -76,39 +76,40 @@ bool leftFloatRange(const char* first, const char* parsedEnd, float value) {
     return false;
 }
 
-// Plain decimals such as -0.553249, the bulk of every file, whose digits form an integer of at
-// most 2^24 with at most 10 of them after the point: that integer and the power of ten are exact
-// floats, so one division rounds exactly as fast_float does, without its general parse.
+// Plain decimals such as -0.553249, the bulk of every file: with at most 9 digits the integer
+// they form and the power of ten are exact floats as long as that integer is at most 2^24, so one
+// division rounds exactly as fast_float does, without its general parse.
 bool convertPlainDecimal(Token token, float& value) {
-    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
+                                             1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
     constexpr uint32_t kMaxExactInteger = uint32_t(1) << 24;
+    constexpr ptrdiff_t kMaxDigits = 9;  // keeps the integer within 32 bits
     const char* c = token.characters;
     const char* const last = c + token.length;
     const bool negative = c < last && *c == '-';
     c += negative ? 1 : 0;
+
     uint32_t digits = 0;
-    int fractionDigits = -1;  // -1 until the point is seen
-    bool anyDigit = false;
-    for (; c < last; ++c) {
-        if (isDigit(*c)) {
-            digits = digits * 10 + static_cast<uint32_t>(*c - '0');
-            if (digits > kMaxExactInteger) {
-                return false;
-            }
-            anyDigit = true;
-            fractionDigits += fractionDigits >= 0 ? 1 : 0;
-        } else if (*c == '.' && fractionDigits < 0) {
-            fractionDigits = 0;
-        } else {
-            return false;
-        }
+    const char* const integerStart = c;
+    while (c < last && isDigit(*c)) {
+        digits = digits * 10 + static_cast<uint32_t>(*c - '0');
+        ++c;
     }
-    if (!anyDigit || fractionDigits > 10) {
+    const ptrdiff_t integerDigits = c - integerStart;
+    ptrdiff_t fractionDigits = 0;
+    if (c < last && *c == '.') {
+        const char* const fractionStart = ++c;
+        while (c < last && isDigit(*c)) {
+            digits = digits * 10 + static_cast<uint32_t>(*c - '0');
+            ++c;
+        }
+        fractionDigits = c - fractionStart;
+    }
+    const ptrdiff_t digitCount = integerDigits + fractionDigits;
+    if (c != last || digitCount == 0 || digitCount > kMaxDigits || digits > kMaxExactInteger) {
         return false;
     }
-    const float magnitude = static_cast<float>(digits) /
-                            kPowersOfTen[fractionDigits > 0 ? fractionDigits : 0];
+    const float magnitude = static_cast<float>(digits) / kPowersOfTen[fractionDigits];
     value = negative ? -magnitude : magnitude;
     return true;
 }
