@@ -19,13 +19,8 @@ void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& verti
     vertices.clear();
     indices.clear();
     if (dataset.vertexCount > 0) {
-        const size_t expected = static_cast<size_t>(dataset.vertexCount);
-        if (vertices.capacity() < expected) {
-            vertices.reserve(expected);
-        }
-        if (indices.capacity() < expected) {
-            indices.reserve(expected);
-        }
+        vertices.reserve(static_cast<size_t>(dataset.vertexCount));
+        indices.reserve(static_cast<size_t>(dataset.vertexCount));
     }
 
     uint32_t base = 0;
