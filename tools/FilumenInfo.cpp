@@ -145,31 +145,35 @@ void appendIndices(std::string& out, const LineDataset& dataset) {
     out += ']';
 }
 
+void appendFloatField(std::string& out, const char* key, float value) {
+    appendKey(out, key);
+    appendJsonFloat(out, value);
+}
+
+void appendIntegerField(std::string& out, const char* key, int64_t value) {
+    appendKey(out, key);
+    appendJsonInteger(out, value);
+}
+
+void appendFloatArrayField(std::string& out, const char* key, const float (&values)[3]) {
+    appendKey(out, key);
+    appendFloatArray(out, values, 3);
+}
+
 void printJson(const LineDataset& dataset, const InfoOptions& options) {
     std::string out = "{\n  \"fileName\": ";
     appendJsonString(out, dataset.fileName);
-    appendKey(out, "loadingTime");
-    appendJsonFloat(out, dataset.loadingTime);
-    appendKey(out, "preprocessTime");
-    appendJsonFloat(out, dataset.preprocessTime);
-    appendKey(out, "boundsMin");
-    appendFloatArray(out, dataset.boundsMin, 3);
-    appendKey(out, "boundsMax");
-    appendFloatArray(out, dataset.boundsMax, 3);
-    appendKey(out, "dataMin");
-    appendJsonFloat(out, dataset.dataMin);
-    appendKey(out, "dataMax");
-    appendJsonFloat(out, dataset.dataMax);
-    appendKey(out, "lineCount");
-    appendJsonInteger(out, dataset.lineCount);
-    appendKey(out, "vertexCount");
-    appendJsonInteger(out, dataset.vertexCount);
-    appendKey(out, "polylineCount");
-    appendJsonInteger(out, static_cast<int64_t>(dataset.polylines.size()));
-    appendKey(out, "maxSegmentLength");
-    appendJsonFloat(out, dataset.maxSegmentLength);
-    appendKey(out, "maxNeighbourLengthSum");
-    appendJsonFloat(out, dataset.maxNeighbourLengthSum);
+    appendFloatField(out, "loadingTime", dataset.loadingTime);
+    appendFloatField(out, "preprocessTime", dataset.preprocessTime);
+    appendFloatArrayField(out, "boundsMin", dataset.boundsMin);
+    appendFloatArrayField(out, "boundsMax", dataset.boundsMax);
+    appendFloatField(out, "dataMin", dataset.dataMin);
+    appendFloatField(out, "dataMax", dataset.dataMax);
+    appendIntegerField(out, "lineCount", dataset.lineCount);
+    appendIntegerField(out, "vertexCount", dataset.vertexCount);
+    appendIntegerField(out, "polylineCount", static_cast<int64_t>(dataset.polylines.size()));
+    appendFloatField(out, "maxSegmentLength", dataset.maxSegmentLength);
+    appendFloatField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
     if (options.vertices) appendPolylines(out, dataset);
     if (options.indices) appendIndices(out, dataset);
     out += "\n}\n";
