@@ -119,9 +119,9 @@ std::vector<Polyline> parsedPolylines() {
     generateScene(benchmarkScene, [&](const GeneratedPolyline& generated) {
         Polyline& polyline = polylines.emplace_back();
         for (const GeneratedVertex& v : generated) {
-            const float position[3] = {static_cast<float>(v.x), static_cast<float>(v.y),
-                                       static_cast<float>(v.z)};
-            polyline.push_back({{position[0], position[1], position[2]}, static_cast<float>(v.data), -1.0f});
+            polyline.push_back({{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)},
+                                static_cast<float>(v.data),
+                                -1.0f});
         }
     });
     return polylines;
