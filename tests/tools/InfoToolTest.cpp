@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <regex>
 
 #include "JsonReader.h"
@@ -133,6 +134,13 @@ void expectIndices(const JsonValue& json, const LineDataset& dataset) {
     }
 }
 
+// The statistics keys in their printed order, followed by extra.
+std::vector<std::string> statisticKeysAnd(std::initializer_list<const char*> extra) {
+    std::vector<std::string> keys(std::begin(statisticKeys), std::end(statisticKeys));
+    keys.insert(keys.end(), extra.begin(), extra.end());
+    return keys;
+}
+
 std::vector<std::string> keysOf(const JsonValue& object) {
     std::vector<std::string> keys;
     for (const auto& member : object.members) keys.push_back(member.first);
@@ -146,10 +154,7 @@ TEST(InfoTool, JsonWithVerticesAndIndicesMatchesTheLoader) {
     EXPECT_EQ(run.err, "float parsing failure of v-string '+0.2' for component 1 in line 16\n");
 
     const JsonValue json = parseJson(run.out);
-    std::vector<std::string> expectedKeys(std::begin(statisticKeys), std::end(statisticKeys));
-    expectedKeys.push_back("polylines");
-    expectedKeys.push_back("indices");
-    EXPECT_EQ(keysOf(json), expectedKeys);
+    EXPECT_EQ(keysOf(json), statisticKeysAnd({"polylines", "indices"}));
     expectStatistics(json, fixture);
     expectPolylines(json, fixture.dataset);
     expectIndices(json, fixture.dataset);
@@ -165,9 +170,7 @@ TEST(InfoTool, NonFiniteValuesBecomeStrings) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--vertices", fixture.path});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const JsonValue json = parseJson(run.out);
-    std::vector<std::string> expectedKeys(std::begin(statisticKeys), std::end(statisticKeys));
-    expectedKeys.push_back("polylines");
-    EXPECT_EQ(keysOf(json), expectedKeys);
+    EXPECT_EQ(keysOf(json), statisticKeysAnd({"polylines"}));
     expectPolylines(json, fixture.dataset);
     const JsonValue& middle = json["polylines"].items[0].items[1];
     EXPECT_EQ(middle.items[3].text, "nan");
@@ -180,7 +183,7 @@ TEST(InfoTool, PlainJsonHasExactlyTheStatistics) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {fixture.path, "--json"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const JsonValue json = parseJson(run.out);
-    EXPECT_EQ(keysOf(json), std::vector<std::string>(std::begin(statisticKeys), std::end(statisticKeys)));
+    EXPECT_EQ(keysOf(json), statisticKeysAnd({}));
     expectStatistics(json, fixture);
     std::remove(fixture.path.c_str());
 }
