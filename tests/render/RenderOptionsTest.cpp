@@ -76,7 +76,7 @@ TEST(RenderOptionsTest, RejectsBadSettingsAndLeavesTheSettingsAlone) {
     const Case cases[] = {
         {"noSuchSetting", "1"},   {"layerCount", "many"},   {"layerCount", "8.5"},  {"colorMode", "4"},
         {"colorMode", "Dynamic"}, {"tubeColor", "1,0"},     {"tubeColor", "1,0,0,0"}, {"mainPassEnabled", "yes"},
-        {"staticAlpha", ""},      {"lightDirection", "a,b,c"},
+        {"staticAlpha", ""},      {"lightDirection", "a,b,c"}, {"colorMode", "1x"},
     };
     for (const Case& bad : cases) {
         RenderSettings settings;
