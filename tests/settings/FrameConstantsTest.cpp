@@ -157,8 +157,9 @@ TEST(FrameConstants, InitialSettingsGiveTheDocumentedRows) {
     expectRow(constants, 0x140, {0.001f, 0.002f, 0.0f, 0.0f});
     // Switches on, every mode Static, no inversion; the empty dataset's lengths are 0.
     const uint32_t switchesAndModes[] = {1, 1, 0, 0, 0, 0, 0};
+    const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(wordsOf(&constants, sizeof(constants))[0x150 / 4 + i], switchesAndModes[i])
+        EXPECT_EQ(words[0x150 / 4 + i], switchesAndModes[i])
             << "offset 0x" << std::hex << 0x150 + 4 * i;
     }
     EXPECT_EQ(constants.maxSegmentLength, 0.0f);
