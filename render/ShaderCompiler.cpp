@@ -49,19 +49,12 @@ std::string readShaderSource(const char* path) {
 constexpr EShMessages hlslMessages =
     static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
 
-std::string programLog(GLuint program) {
+// Shaders and programs keep their logs alike; the two query functions say which kind `object` is.
+std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getParameter, PFNGLGETSHADERINFOLOGPROC getLog) {
     GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    return log;
-}
-
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    getLog(object, static_cast<GLsizei>(log.size()), nullptr, log.data());
     return log;
 }
 
@@ -123,7 +116,7 @@ unsigned int createShaderProgram(const std::vector<uint32_t>& code, const char* 
     glSpecializeShader(shader, entryPoint, 0, nullptr, nullptr);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    checkShader(compiled == GL_TRUE, label, shaderLog(shader).c_str());
+    checkShader(compiled == GL_TRUE, label, infoLog(shader, glGetShaderiv, glGetShaderInfoLog).c_str());
 
     GLuint program = glCreateProgram();
     glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
@@ -133,7 +126,7 @@ unsigned int createShaderProgram(const std::vector<uint32_t>& code, const char* 
     glDeleteShader(shader);
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    checkShader(linked == GL_TRUE, label, programLog(program).c_str());
+    checkShader(linked == GL_TRUE, label, infoLog(program, glGetProgramiv, glGetProgramInfoLog).c_str());
     labelGlObject(GL_PROGRAM, program, label);
     checkGl("Failed to create shader program\n");
     return program;
