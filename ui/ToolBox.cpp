@@ -123,32 +123,42 @@ void drawColorSection() {
     endSection("VC");
 }
 
-void drawTransparencySection() {
-    if (!beginSection("Vertex Transparency", ImGuiTreeNodeFlags_DefaultOpen, "VT")) {
+// Opacity and radius share one layout: a fixed value in mode "Static", otherwise the bounds the
+// mapped quantity is scaled into and an inversion switch. Both fixed-value sliders are "Alpha".
+struct MappedScalarSection {
+    const char* header;
+    const char* idScope;
+    MappingMode& mode;
+    float& staticValue;
+    float* bounds;  // low, high
+    float boundsMax;
+    const char* boundsFormat;
+    bool& invert;
+};
+
+void drawMappedScalarSection(const MappedScalarSection& section) {
+    if (!beginSection(section.header, ImGuiTreeNodeFlags_DefaultOpen, section.idScope)) {
         return;
     }
-    editMappingMode(renderSettings.transparencyMode);
-    if (renderSettings.transparencyMode == MappingMode::Static) {
-        ImGui::SliderFloat("Alpha", &renderSettings.staticAlpha, 0.0f, 1.0f, "%.3f");
+    editMappingMode(section.mode);
+    if (section.mode == MappingMode::Static) {
+        ImGui::SliderFloat("Alpha", &section.staticValue, 0.0f, 1.0f, "%.3f");
     } else {
-        ImGui::SliderFloat2("Bounds", renderSettings.alphaBounds, 0.0f, 1.0f, "%.3f");
-        ImGui::Checkbox("Invert", &renderSettings.invertAlpha);
+        ImGui::SliderFloat2("Bounds", section.bounds, 0.0f, section.boundsMax, section.boundsFormat);
+        ImGui::Checkbox("Invert", &section.invert);
     }
-    endSection("VT");
+    endSection(section.idScope);
+}
+
+void drawTransparencySection() {
+    drawMappedScalarSection({"Vertex Transparency", "VT", renderSettings.transparencyMode,
+                             renderSettings.staticAlpha, renderSettings.alphaBounds, 1.0f, "%.3f",
+                             renderSettings.invertAlpha});
 }
 
 void drawRadiusSection() {
-    if (!beginSection("Vertex Radius", ImGuiTreeNodeFlags_DefaultOpen, "VR")) {
-        return;
-    }
-    editMappingMode(renderSettings.radiusMode);
-    if (renderSettings.radiusMode == MappingMode::Static) {
-        ImGui::SliderFloat("Alpha", &renderSettings.staticRadius, 0.0f, 1.0f, "%.3f");
-    } else {
-        ImGui::SliderFloat2("Bounds", renderSettings.radiusBounds, 0.0f, 0.02f, "%.4f");
-        ImGui::Checkbox("Invert", &renderSettings.invertRadius);
-    }
-    endSection("VR");
+    drawMappedScalarSection({"Vertex Radius", "VR", renderSettings.radiusMode, renderSettings.staticRadius,
+                             renderSettings.radiusBounds, 0.02f, "%.4f", renderSettings.invertRadius});
 }
 
 void drawLightingSection() {
