@@ -146,8 +146,6 @@ fs::path startDirectory() {
 FileBrowser::FileBrowser(const fs::path& directory) : defaultDirectory(directory) {
     setTitle("file browser");
     setDirectory(defaultDirectory);
-    typeFilters.clear();
-    typeFilterIndex = 0;
     refreshPlaces();
 }
 

@@ -60,8 +60,7 @@ void FileBrowser::drawDialog() {
     }
     // The listing being drawn must not change under the list, so the change waits until here.
     if (const std::optional<fs::path> pendingDirectory = drawList()) {
-        const fs::path before = currentDirectory;
-        changeDirectory(*pendingDirectory, before);
+        setDirectory(*pendingDirectory);
     }
     drawBottomLine();
 }
@@ -109,13 +108,12 @@ void FileBrowser::drawPathButtons() {
     if (clickedSegment < 0) {
         return;
     }
-    const fs::path before = currentDirectory;
     fs::path target;
     k = 0;
-    for (auto element = before.begin(); k <= clickedSegment; ++element, ++k) {
+    for (auto element = currentDirectory.begin(); k <= clickedSegment; ++element, ++k) {
         target /= *element;
     }
-    changeDirectory(target, before);
+    setDirectory(target);
 }
 
 std::optional<fs::path> FileBrowser::drawList() {
