@@ -11,11 +11,6 @@ namespace {
 
 const Point centre = {0.5f, 0.5f, 0.5f};
 
-void setBlackBackground() {
-    std::fill(renderSettings.backgroundColor, renderSettings.backgroundColor + 3, 0.0f);
-    renderSettings.backgroundGradient = 0.0f;
-}
-
 void setTubeColor(float r, float g, float b) {
     renderSettings.tubeColor[0] = r;
     renderSettings.tubeColor[1] = g;
@@ -45,13 +40,6 @@ int largestDifference(const Picture& a, const Picture& b) {
             largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
     }
     return largest;
-}
-
-// Light from above and from behind the camera, which looks along +z.
-void lightFromAboveTheCamera() {
-    renderSettings.lightDirection[0] = 0.0f;
-    renderSettings.lightDirection[1] = -0.6f;
-    renderSettings.lightDirection[2] = 0.8f;
 }
 
 }  // namespace
@@ -110,11 +98,7 @@ TEST_F(RenderTest, OverlappingTubesShowThroughEachOtherWithTheNearerOneOnTop) {
         // The red tube runs across, the green one upwards; they cross in front of the camera.
         Polyline red = horizontalTube(0.5f, scene.redDepth);
         Polyline green = verticalTube(0.5f, scene.greenDepth);
-        renderSettings.colorMode = MappingMode::DataDependent;
-        std::fill(renderSettings.minColor, renderSettings.minColor + 3, 0.0f);
-        renderSettings.minColor[1] = 1.0f;
-        std::fill(renderSettings.maxColor, renderSettings.maxColor + 3, 0.0f);
-        renderSettings.maxColor[0] = 1.0f;
+        colourDataFromGreenToRed();
         for (LineVertex& vertex : red)
             vertex.data = 1.0f;
         loadScene({red, green});

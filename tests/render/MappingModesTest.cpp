@@ -1,7 +1,6 @@
 // Each mapping mode changes what it maps: colour, opacity or radius, from the data value, the
 // lengths or the curvature, with bounds and inversions; values that are not finite count as 0.
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -19,11 +18,8 @@ const Point lowEnd = {0.25f, tubeY, tubeZ};
 const Point highEnd = {0.75f, tubeY, tubeZ};
 
 void prepareSettings() {
-    std::fill(renderSettings.backgroundColor, renderSettings.backgroundColor + 3, 0.0f);
-    renderSettings.backgroundGradient = 0.0f;
-    renderSettings.lightDirection[0] = 0.0f;
-    renderSettings.lightDirection[1] = -0.6f;
-    renderSettings.lightDirection[2] = 0.8f;
+    setBlackBackground();
+    lightFromAboveTheCamera();
     renderSettings.staticRadius = 0.03f;
     renderSettings.staticAlpha = 1.0f;
 }

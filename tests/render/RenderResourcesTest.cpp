@@ -2,7 +2,6 @@
 // largest shader-storage block, sizes that are not multiples of the clear group, and layer
 // counts outside 1..16.
 
-#include <algorithm>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -12,14 +11,6 @@
 #include "render/RendererObjects.h"
 
 namespace {
-
-void setBlackBackground() {
-    std::fill(renderSettings.backgroundColor, renderSettings.backgroundColor + 3, 0.0f);
-    renderSettings.backgroundGradient = 0.0f;
-    renderSettings.lightDirection[0] = 0.0f;
-    renderSettings.lightDirection[1] = -0.6f;
-    renderSettings.lightDirection[2] = 0.8f;
-}
 
 // Twelve tubes across the middle row at increasing depth, all covering the pixels of the middle
 // row: the nearest eight red, the farthest four green.
@@ -35,11 +26,8 @@ std::vector<Polyline> stackedTubes() {
 
 void useStackSettings() {
     setBlackBackground();
-    renderSettings.colorMode = MappingMode::DataDependent;
-    std::fill(renderSettings.minColor, renderSettings.minColor + 3, 0.0f);
-    renderSettings.minColor[1] = 1.0f;
-    std::fill(renderSettings.maxColor, renderSettings.maxColor + 3, 0.0f);
-    renderSettings.maxColor[0] = 1.0f;
+    lightFromAboveTheCamera();
+    colourDataFromGreenToRed();
     renderSettings.staticAlpha = 0.25f;
     renderSettings.staticRadius = 0.02f;
 }
@@ -137,6 +125,7 @@ TEST_F(RenderTest, TheKBufferClearCoversSizesThatAreNotMultiplesOfEight) {
         resize(width, height);
         renderSettings = RenderSettings{};
         setBlackBackground();
+        lightFromAboveTheCamera();
         renderSettings.staticRadius = 0.5f;
         renderSettings.staticAlpha = 1.0f;
         // A tube so thick and close that it fills the picture.

@@ -1,5 +1,6 @@
 #include "RenderScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -66,6 +67,25 @@ Rgb expectedBackground(int32_t y, int32_t height) {
 
 bool nearlyEqual(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+void setBlackBackground() {
+    std::fill(renderSettings.backgroundColor, renderSettings.backgroundColor + 3, 0.0f);
+    renderSettings.backgroundGradient = 0.0f;
+}
+
+void lightFromAboveTheCamera() {
+    renderSettings.lightDirection[0] = 0.0f;
+    renderSettings.lightDirection[1] = -0.6f;
+    renderSettings.lightDirection[2] = 0.8f;
+}
+
+void colourDataFromGreenToRed() {
+    renderSettings.colorMode = MappingMode::DataDependent;
+    std::fill(renderSettings.minColor, renderSettings.minColor + 3, 0.0f);
+    renderSettings.minColor[1] = 1.0f;
+    std::fill(renderSettings.maxColor, renderSettings.maxColor + 3, 0.0f);
+    renderSettings.maxColor[0] = 1.0f;
 }
 
 void RenderTest::SetUpTestSuite() {

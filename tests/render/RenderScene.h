@@ -44,6 +44,12 @@ Rgb expectedBackground(int32_t y, int32_t height);
 // Whether two colours differ by at most tolerance in every channel.
 bool nearlyEqual(Rgb a, Rgb b, int tolerance);
 
+// Settings that tests combine: a black background without gradient; light from above and from
+// behind the camera, which looks along +z; data-dependent colour, green at data 0 and red at 1.
+void setBlackBackground();
+void lightFromAboveTheCamera();
+void colourDataFromGreenToRed();
+
 class RenderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
