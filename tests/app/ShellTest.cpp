@@ -1,11 +1,10 @@
 // Window, resize path and loop end of the shell.
 #include "tests/app/ShellFixture.h"
 
-#include "app/CurrentDataset.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
-#include "render/RenderSettings.h"
 #include "render/Renderer.h"
+#include "render/RendererObjects.h"
 
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <GLFW/glfw3.h>
@@ -54,8 +53,8 @@ TEST_F(ShellTest, ResizeReachesTheClientSizeAndTheNextFrameConstants) {
     EXPECT_TRUE(resourcesReady);
 
     runFrame();
-    FrameConstants constants =
-        fillFrameConstants(flyCamera, renderSettings, clientWidth, clientHeight, currentDataset);
+    FrameConstants constants{};
+    glGetNamedBufferSubData(frameConstantBuffer, 0, sizeof(constants), &constants);
     EXPECT_EQ(constants.screenWidth, 900.0f);
     EXPECT_EQ(constants.screenHeight, 600.0f);
     EXPECT_NEAR(constants.projection[0].x, -projectionScaleY * 600.0f / 900.0f, 1e-6f);
