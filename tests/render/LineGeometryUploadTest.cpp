@@ -1,6 +1,8 @@
 // The GPU line geometry: buffers and state after an upload, datasets without polylines, index
 // entries beyond the vertex list, loading from a file, and the frame that takes a new upload over.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +27,9 @@ std::vector<uint32_t> uploadedIndices() {
 
 Polyline onePoint(Point point) { return makePolyline({point}); }
 
+// The process id keeps test runs of other build trees on this machine out of the way.
 std::filesystem::path writeLineFile(const char* name, const char* text) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    std::filesystem::path path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
     std::ofstream(path) << text;
     return path;
 }
@@ -85,7 +88,7 @@ TEST_F(RenderTest, UploadLineGeometryLoadsTheFileIntoTheCurrentDataset) {
     std::filesystem::path path = writeLineFile(
         "filumen_render_upload.obj", "v 0.1 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 1\nl 1 2 3\n");
     EXPECT_TRUE(uploadLineGeometry(path.string()));
-    EXPECT_EQ(currentDataset.fileName, "filumen_render_upload.obj");
+    EXPECT_EQ(currentDataset.fileName, path.filename().string());
     EXPECT_EQ(indexCount, 3u);
 
     GLuint keptIndexBuffer = indexBuffer;

@@ -3,6 +3,7 @@
 // in a working directory with its own copy of shaders/.
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,9 +25,10 @@ struct ProgramResult {
 class ShaderFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps test runs of other build trees on this machine out of the way.
         workingDirectory = fs::temp_directory_path() /
-                           ("filumen_shader_failure_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                           ("filumen_shader_failure_" + std::to_string(getpid()) + "_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(workingDirectory);
         fs::create_directories(workingDirectory);
         fs::copy(fs::path(FILUMEN_SOURCE_DIR) / "shaders", workingDirectory / "shaders");
