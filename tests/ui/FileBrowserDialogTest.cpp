@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/HeadlessUi.h"
 #include "ui/FileBrowser.h"
 
 namespace fs = std::filesystem;
@@ -30,15 +31,7 @@ protected:
             touch(name);
         }
 
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280.0f, 800.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        createHeadlessUiContext(ImVec2(1280.0f, 800.0f));
 
         browser = std::make_unique<FileBrowser>(root);
         browser->setTitle("Open Line-Data File");

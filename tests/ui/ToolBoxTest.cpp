@@ -24,6 +24,7 @@
 #include "app/CurrentDataset.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
+#include "tests/ui/HeadlessUi.h"
 #include "ui/FileBrowser.h"
 #include "ui/ToolBox.h"
 
@@ -46,15 +47,7 @@ protected:
         clientWidth = 1024;
         clientHeight = 768;
 
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(float(clientWidth), float(clientHeight));
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        createHeadlessUiContext(ImVec2(float(clientWidth), float(clientHeight)));
         // The tool box fits its width to its content over the first frames.
         for (int i = 0; i < 12; ++i) {
             frame();
