@@ -18,3 +18,8 @@ void checkGl(const char* failureMessage, bool succeeded) {
 void labelGlObject(unsigned int kind, unsigned int name, const char* label) {
     glObjectLabel(kind, name, -1, label);
 }
+
+void releaseGlBuffer(unsigned int& buffer) {
+    glDeleteBuffers(1, &buffer);
+    buffer = 0;
+}

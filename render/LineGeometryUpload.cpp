@@ -62,10 +62,8 @@ void createInputLayout() {
 }  // namespace
 
 void releaseLineGeometry() {
-    glDeleteBuffers(1, &indexBuffer);
-    indexBuffer = 0;
-    glDeleteBuffers(1, &vertexBuffer);
-    vertexBuffer = 0;
+    releaseGlBuffer(indexBuffer);
+    releaseGlBuffer(vertexBuffer);
     glDeleteVertexArrays(1, &inputLayout);
     inputLayout = 0;
     indexCount = 0;

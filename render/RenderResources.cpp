@@ -84,11 +84,6 @@ void configureFileBrowser() {
     fileBrowser.setTypeFilters({".obj"});
 }
 
-void releaseBuffer(GLuint& buffer) {
-    glDeleteBuffers(1, &buffer);
-    buffer = 0;
-}
-
 }  // namespace
 
 void bindDepthStencilState(const DepthStencilState& state) {
@@ -147,13 +142,13 @@ void createRenderResources() {
 
 void releaseRenderResources() {
     rasterizerState = RasterizerState{};
-    releaseBuffer(frameConstantBuffer);
-    releaseBuffer(computeConstantBuffer);
+    releaseGlBuffer(frameConstantBuffer);
+    releaseGlBuffer(computeConstantBuffer);
     resolveDepthState = DepthStencilState{};
     tubeDepthState = DepthStencilState{};
     glDeleteTextures(1, &depthTexture);
     depthTexture = 0;
-    releaseBuffer(kBuffer);
+    releaseGlBuffer(kBuffer);
     kBufferSize = 0;
     alphaBlendState = BlendState{};
 }
