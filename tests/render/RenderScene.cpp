@@ -115,7 +115,7 @@ void RenderTest::TearDown() {
     releaseRenderResources();
     releaseOffscreenBackBuffer();
     currentDataset = LineDataset{};
-    uploadDatasetGeometry(currentDataset);
+    releaseLineGeometry();
 }
 
 void RenderTest::resize(int32_t width, int32_t height) {
