@@ -8,7 +8,9 @@ scripts/install-deps.sh test
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j "$jobs"
+# -noreset: by default the server resets whenever its last client leaves, and a test that connects
+# during that reset fails to open the display.
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFILUMEN_SANITIZE=ON -DFILUMEN_GUI=OFF \
       -DFILUMEN_BENCH=OFF
