@@ -4,19 +4,24 @@
 #include <cstdlib>
 #include <memory>
 
+#include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
+#include "app/DataLoad.h"
+#include "app/Frame.h"
 #include "camera/FlyCamera.h"
+#include "platform/ClientArea.h"
 #include "platform/KeyStateGlfw.h"
 #include "platform/Mouse.h"
 #include "platform/MouseGlfw.h"
 #include "platform/Window.h"
+#include "render/LineGeometryUpload.h"
 #include "render/Renderer.h"
+#include "ui/FileBrowser.h"
+#include "ui/ToolBox.h"
 
 GLFWwindow* mainWindow = nullptr;
 std::chrono::steady_clock::time_point frameStart;
@@ -116,9 +121,14 @@ void initUiBackends() {
     // The backend's callbacks are chained from the shell's own, which keeps the event order.
     bool ready = ImGui_ImplGlfw_InitForOpenGL(mainWindow, false) && ImGui_ImplOpenGL3_Init("#version 450");
     if (!ready) {
-        std::fputs("Failed to initialise the user interface backends\n", stderr);
-        std::exit(-1);
+        endOnFailure("Failed to initialise the user interface backends\n");
     }
+}
+
+void wireUserInterface() {
+    fileBrowser.setTitle("Open Line-Data File");
+    fileBrowser.setTypeFilters({".obj"});
+    setLoadRequest(loadDataFile);
 }
 
 }  // namespace
@@ -131,14 +141,15 @@ int runViewer() {
 }
 
 void startUp() {
-    mainWindow = createMainWindow();
+    requireSuccess(createMainWindow(mainWindow));
     installWindowCallbacks(mainWindow);
     createInput();
-    currentDataset = LineDataset{};
+    resetCurrentDataset();
     createUiContext();
-    createDeviceAndShaders(mainWindow);
+    requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
-    createRenderResources();
+    requireSuccess(createRenderResources());
+    wireUserInterface();
 }
 
 void runMainLoop() {
@@ -167,13 +178,11 @@ void runFrame() {
 }
 
 void resizeClientArea(int width, int height) {
-    if (!resourcesReady || width <= 0 || height <= 0) {
+    if (!resourcesReady || !setClientArea(width, height)) {
         return;
     }
-    clientWidth = width;
-    clientHeight = height;
     releaseRenderResources();
-    createRenderResources();
+    requireSuccess(createRenderResources());
 }
 
 void shutDown() {
@@ -189,4 +198,15 @@ void shutDown() {
     mouse.reset();
     destroyMainWindow(mainWindow);
     mainWindow = nullptr;
+}
+
+void endOnFailure(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
+    std::exit(-1);
+}
+
+void requireSuccess(const Result& result) {
+    if (!result.ok()) {
+        endOnFailure(result.failure);
+    }
 }

@@ -3,6 +3,9 @@
 // Everything runs on the thread that calls runViewer.
 
 #include <chrono>
+#include <string>
+
+#include "platform/Result.h"
 
 struct GLFWwindow;
 
@@ -16,8 +19,10 @@ int runViewer();
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
 // dark style), createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends,
-// createRenderResources. Installs the window callbacks, which run only while events are
-// processed. Failures end the process with exit code -1.
+// createRenderResources, then the wiring of the user interface: the file browser's title "Open
+// Line-Data File" and filter ".obj", and loadDataFile (app/DataLoad.h) as the tool box's load
+// request. Installs the window callbacks, which run only while events are processed. A failed
+// step ends the process through endOnFailure.
 void startUp();
 
 // Sets frameStart, then until the window is asked to close: processes every pending event,
@@ -33,15 +38,21 @@ void runMainLoop();
 void processPendingEvents();
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
-// flyCamera.update with the time in seconds, renderFrame.
+// flyCamera.update with the time in seconds, renderFrame (app/Frame.h).
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
-// height (a minimised window) changes nothing; otherwise clientWidth and clientHeight take the
-// size and the size-dependent resources are released and created again. The default
-// framebuffer follows the window on its own.
+// height (a minimised window) changes nothing; otherwise setClientArea takes the size and the
+// size-dependent resources are released and created again (a failure ends the process through
+// endOnFailure). The default framebuffer follows the window on its own.
 void resizeClientArea(int width, int height);
 
 // In this order: releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
 // GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
 void shutDown();
+
+// The viewer cannot go on without what failed to be created: writes message to the standard error
+// stream as it is and ends the process with exit code -1.
+[[noreturn]] void endOnFailure(const std::string& message);
+// endOnFailure with the result's message when it failed; nothing otherwise.
+void requireSuccess(const Result& result);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/ClientArea.h"
+#include "platform/ClientArea.h"
 #include "platform/KeyState.h"
 #include "platform/Mouse.h"
 

@@ -1,12 +1,11 @@
 #include "platform/Window.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
 #include <GLFW/glfw3.h>
 
-#include "app/ClientArea.h"
+#include "platform/ClientArea.h"
 
 namespace {
 
@@ -43,10 +42,7 @@ void takeFramebufferSize(GLFWwindow* window) {
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    if (width > 0 && height > 0) {
-        clientWidth = width;
-        clientHeight = height;
-    }
+    setClientArea(width, height);
 }
 
 }  // namespace
@@ -68,17 +64,15 @@ GLFWwindow* openHiddenGlWindow(int width, int height, const char* title) {
     return nullptr;
 }
 
-GLFWwindow* createMainWindow() {
-    GLFWwindow* window = openHiddenGlWindow(clientWidth, clientHeight, "Filumen");
-    if (window == nullptr) {
-        std::fputs("Failed to create window\n", stderr);
-        std::exit(-1);
-    }
+Result createMainWindow(GLFWwindow*& window) {
+    window = openHiddenGlWindow(clientWidth, clientHeight, "Filumen");
+    if (window == nullptr)
+        return Result{"Failed to create window\n"};
     placeOuterFrame(window);
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     takeFramebufferSize(window);
-    return window;
+    return Result{};
 }
 
 void destroyMainWindow(GLFWwindow* window) {

@@ -1,16 +1,20 @@
 #pragma once
-// The main window: GLFW, caption "Filumen", a GL 4.5 core context.
+// The main window: GLFW, caption "Filumen", a GL 4.5 core context. Its client size is kept in
+// platform/ClientArea.h.
+
+#include "platform/Result.h"
 
 struct GLFWwindow;
 
 // Initialises GLFW and opens the window with a client area of clientWidth x clientHeight
 // (1024 x 768 at start, whatever the decorations), its outer frame placed at (200, 100) where the
 // window system lets a program place windows. Shows it and makes its context current on the
-// calling thread, then stores the framebuffer size in clientWidth and clientHeight (it differs
-// from 1024 x 768 only where the window system scales or resizes the window on its own).
-// The context has robust buffer access when the driver offers it. Without a display or a GL 4.5
-// core context, writes a message to stderr and ends the process with exit code -1.
-GLFWwindow* createMainWindow();
+// calling thread, then stores the framebuffer size with setClientArea (it differs from
+// 1024 x 768 only where the window system scales or resizes the window on its own), and sets
+// window to it. The context has robust buffer access when the driver offers it. Without a display
+// or a GL 4.5 core context, window is nullptr and the result fails with "Failed to create
+// window\n" (GLFW's own reason is already on stderr).
+Result createMainWindow(GLFWwindow*& window);
 
 // Initialises GLFW and creates a hidden window of the given client size with a GL 4.5 core
 // context (robust buffer access when the driver offers it); its context is not made current.

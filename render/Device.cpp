@@ -1,7 +1,6 @@
-// Device, presentation and the eight shader programs.
+// Device and the eight shader programs.
 
-#include <cstdio>
-#include <cstdlib>
+#include <vector>
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -10,37 +9,43 @@
 #include "render/LineGeometryUpload.h"
 #include "render/OffscreenTarget.h"
 #include "render/Renderer.h"
-#include "render/RendererObjects.h"
+#include "render/RendererState.h"
 #include "render/ShaderCompiler.h"
 
-GLFWwindow* presentWindow = nullptr;
-GLuint backBufferFramebuffer = 0;
-GLuint programPipeline = 0;
-GLuint emptyVertexArray = 0;
-
-std::vector<uint32_t> tubeVertexCode, tubeGeometryCode, tubePixelCode;
-std::vector<uint32_t> clearComputeCode;
-std::vector<uint32_t> backgroundVertexCode, backgroundPixelCode;
-std::vector<uint32_t> resolveVertexCode, resolvePixelCode;
-GLuint tubeVertexShader = 0, tubeGeometryShader = 0, tubePixelShader = 0;
-GLuint clearComputeShader = 0;
-GLuint backgroundVertexShader = 0, backgroundPixelShader = 0;
-GLuint resolveVertexShader = 0, resolvePixelShader = 0;
+RendererState renderer;
 
 namespace {
 
-const char* const tubeFile = "shaders/tubeGeneration.hlsl";
-const char* const clearFile = "shaders/computeShader.hlsl";
-const char* const backgroundFile = "shaders/background.hlsl";
-const char* const resolveFile = "shaders/resolveShader.hlsl";
+// One stage of a pass: where its code comes from and which program of the renderer it becomes.
+struct ProgramSource {
+    const char* file;
+    const char* entryPoint;
+    ShaderStage stage;
+    const char* label;
+    GLuint RendererState::*program;
+};
 
-void requireShaderCapableContext() {
+const ProgramSource programSources[] = {
+    {"shaders/tubeGeneration.hlsl", "VSMain", ShaderStage::Vertex, "tubeVertexShader", &RendererState::tubeVertexShader},
+    {"shaders/tubeGeneration.hlsl", "GSMain", ShaderStage::Geometry, "tubeGeometryShader",
+     &RendererState::tubeGeometryShader},
+    {"shaders/tubeGeneration.hlsl", "PSMain", ShaderStage::Pixel, "tubePixelShader", &RendererState::tubePixelShader},
+    {"shaders/computeShader.hlsl", "main", ShaderStage::Compute, "clearComputeShader",
+     &RendererState::clearComputeShader},
+    {"shaders/background.hlsl", "VSMain", ShaderStage::Vertex, "backgroundVertexShader",
+     &RendererState::backgroundVertexShader},
+    {"shaders/background.hlsl", "PSMain", ShaderStage::Pixel, "backgroundPixelShader",
+     &RendererState::backgroundPixelShader},
+    {"shaders/resolveShader.hlsl", "VSMain", ShaderStage::Vertex, "resolveVertexShader",
+     &RendererState::resolveVertexShader},
+    {"shaders/resolveShader.hlsl", "PSMain", ShaderStage::Pixel, "resolvePixelShader",
+     &RendererState::resolvePixelShader},
+};
+
+Result requireShaderCapableContext() {
     bool capable = epoxy_gl_version() >= 46 ||
                    (epoxy_gl_version() >= 45 && epoxy_has_gl_extension("GL_ARB_gl_spirv"));
-    if (capable)
-        return;
-    std::fputs("OpenGL 4.5 with SPIR-V shaders is not available\n", stderr);
-    std::exit(-1);
+    return capable ? Result{} : Result{"OpenGL 4.5 with SPIR-V shaders is not available\n"};
 }
 
 // The shader files are written for Direct3D's conventions: clip-space depth 0..1, the first
@@ -52,105 +57,70 @@ void adoptDirect3DConventions() {
     glEnable(GL_FRAMEBUFFER_SRGB);
 }
 
-void requireWindowBackBuffer() {
-    if (glCheckNamedFramebufferStatus(0, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        return;
-    std::fputs("Could not obtain backbuffer from swapchain", stderr);
-    std::exit(-1);
+Result requireWindowBackBuffer() {
+    bool complete = glCheckNamedFramebufferStatus(0, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete ? Result{} : Result{"Could not obtain backbuffer from swapchain"};
 }
 
-void compileTubePrograms() {
-    tubeVertexCode = compileShaderFile(tubeFile, "VSMain", ShaderStage::Vertex);
-    tubeGeometryCode = compileShaderFile(tubeFile, "GSMain", ShaderStage::Geometry);
-    tubePixelCode = compileShaderFile(tubeFile, "PSMain", ShaderStage::Pixel);
-    tubeVertexShader = createShaderProgram(tubeVertexCode, "VSMain", ShaderStage::Vertex, "tubeVertexShader");
-    tubeGeometryShader =
-        createShaderProgram(tubeGeometryCode, "GSMain", ShaderStage::Geometry, "tubeGeometryShader");
-    tubePixelShader = createShaderProgram(tubePixelCode, "PSMain", ShaderStage::Pixel, "tubePixelShader");
+Result createDeviceObjects() {
+    renderer.backBufferFramebuffer = 0;
+    glCreateProgramPipelines(1, &renderer.programPipeline);
+    labelGlObject(GL_PROGRAM_PIPELINE, renderer.programPipeline, "programPipeline");
+    glCreateVertexArrays(1, &renderer.emptyVertexArray);
+    labelGlObject(GL_VERTEX_ARRAY, renderer.emptyVertexArray, "emptyVertexArray");
+    return checkGl("Failed to create device\n");
 }
 
-void compileClearProgram() {
-    clearComputeCode = compileShaderFile(clearFile, "main", ShaderStage::Compute);
-    clearComputeShader = createShaderProgram(clearComputeCode, "main", ShaderStage::Compute, "clearComputeShader");
+// The SPIR-V code is needed only until the GL has made the program.
+Result createProgram(const ProgramSource& source) {
+    std::vector<uint32_t> code;
+    Result result = compileShaderFile(source.file, source.entryPoint, source.stage, code);
+    if (!result.ok())
+        return result;
+    return createShaderProgram(code, source.entryPoint, source.stage, source.label, renderer.*source.program);
 }
 
-void compileBackgroundPrograms() {
-    backgroundVertexCode = compileShaderFile(backgroundFile, "VSMain", ShaderStage::Vertex);
-    backgroundPixelCode = compileShaderFile(backgroundFile, "PSMain", ShaderStage::Pixel);
-    backgroundVertexShader =
-        createShaderProgram(backgroundVertexCode, "VSMain", ShaderStage::Vertex, "backgroundVertexShader");
-    backgroundPixelShader =
-        createShaderProgram(backgroundPixelCode, "PSMain", ShaderStage::Pixel, "backgroundPixelShader");
-}
-
-void compileResolvePrograms() {
-    resolveVertexCode = compileShaderFile(resolveFile, "VSMain", ShaderStage::Vertex);
-    resolvePixelCode = compileShaderFile(resolveFile, "PSMain", ShaderStage::Pixel);
-    resolveVertexShader =
-        createShaderProgram(resolveVertexCode, "VSMain", ShaderStage::Vertex, "resolveVertexShader");
-    resolvePixelShader = createShaderProgram(resolvePixelCode, "PSMain", ShaderStage::Pixel, "resolvePixelShader");
-}
-
-void releaseProgram(GLuint& program) {
-    glDeleteProgram(program);
-    program = 0;
-}
-
-void releaseCode(std::vector<uint32_t>& code) {
-    code.clear();
-    code.shrink_to_fit();
+Result createPrograms() {
+    startShaderCompiler();
+    Result result;
+    for (const ProgramSource& source : programSources) {
+        result = createProgram(source);
+        if (!result.ok())
+            break;
+    }
+    stopShaderCompiler();
+    return result;
 }
 
 }  // namespace
 
-void createDeviceAndShaders(GLFWwindow* window) {
-    presentWindow = window;
+Result createDeviceAndShaders(GLFWwindow* window) {
     glfwMakeContextCurrent(window);
-    requireShaderCapableContext();
+    Result result = requireShaderCapableContext();
+    if (!result.ok())
+        return result;
     glfwSwapInterval(0);
     adoptDirect3DConventions();
-    requireWindowBackBuffer();
-    backBufferFramebuffer = 0;
-
-    glCreateProgramPipelines(1, &programPipeline);
-    labelGlObject(GL_PROGRAM_PIPELINE, programPipeline, "programPipeline");
-    glCreateVertexArrays(1, &emptyVertexArray);
-    labelGlObject(GL_VERTEX_ARRAY, emptyVertexArray, "emptyVertexArray");
-    checkGl("Failed to create device\n");
-
-    startShaderCompiler();
-    compileTubePrograms();
-    compileClearProgram();
-    compileBackgroundPrograms();
-    compileResolvePrograms();
-    stopShaderCompiler();
+    result = requireWindowBackBuffer();
+    if (result.ok())
+        result = createDeviceObjects();
+    if (result.ok())
+        result = createPrograms();
+    return result;
 }
 
 void releaseShaderPrograms() {
-    releaseCode(clearComputeCode);
-    releaseProgram(clearComputeShader);
-    releaseProgram(tubeVertexShader);
-    releaseProgram(tubeGeometryShader);
-    releaseProgram(tubePixelShader);
-    releaseCode(tubeVertexCode);
-    releaseCode(tubeGeometryCode);
-    releaseCode(tubePixelCode);
-    releaseProgram(resolveVertexShader);
-    releaseProgram(resolvePixelShader);
-    releaseCode(resolveVertexCode);
-    releaseCode(resolvePixelCode);
-    releaseProgram(backgroundVertexShader);
-    releaseProgram(backgroundPixelShader);
-    releaseCode(backgroundVertexCode);
-    releaseCode(backgroundPixelCode);
+    for (const ProgramSource& source : programSources) {
+        glDeleteProgram(renderer.*source.program);
+        renderer.*source.program = 0;
+    }
 }
 
 void releaseDevice() {
-    presentWindow = nullptr;
     releaseOffscreenBackBuffer();
     releaseLineGeometry();
-    glDeleteProgramPipelines(1, &programPipeline);
-    programPipeline = 0;
-    glDeleteVertexArrays(1, &emptyVertexArray);
-    emptyVertexArray = 0;
+    glDeleteProgramPipelines(1, &renderer.programPipeline);
+    renderer.programPipeline = 0;
+    glDeleteVertexArrays(1, &renderer.emptyVertexArray);
+    renderer.emptyVertexArray = 0;
 }

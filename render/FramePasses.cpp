@@ -4,19 +4,10 @@
 
 #include <epoxy/gl.h>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
-#include "camera/FlyCamera.h"
 #include "render/FrameConstants.h"
-#include "render/LineGeometryUpload.h"
-#include "render/RenderSettings.h"
-#include "render/RendererObjects.h"
+#include "render/RendererState.h"
 
 namespace {
-
-// The vertex buffer the tube pass binds; it takes over a new upload at the start of the next
-// frame, since uploads happen inside the user-interface step after this frame's passes.
-GLuint drawVertexBuffer = 0;
 
 constexpr GLuint clearGroupSize = 8;
 // Depth 1.0 in the upper 24 bits, stencil 0 in the lower 8.
@@ -32,9 +23,9 @@ void writeConstantBuffer(GLuint buffer, const void* block, GLsizeiptr bytes) {
 }
 
 void setGraphicsStages(GLuint vertexProgram, GLuint geometryProgram, GLuint pixelProgram) {
-    glUseProgramStages(programPipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
-    glUseProgramStages(programPipeline, GL_GEOMETRY_SHADER_BIT, geometryProgram);
-    glUseProgramStages(programPipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
+    glUseProgramStages(renderer.programPipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
+    glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, geometryProgram);
+    glUseProgramStages(renderer.programPipeline, GL_FRAGMENT_SHADER_BIT, pixelProgram);
 }
 
 // At least one group per axis, so that a window narrower or lower than a group is cleared too;
@@ -44,95 +35,98 @@ GLuint clearGroups(int32_t pixels) {
     return groups > 0 ? groups : 1;
 }
 
-void clearKBuffer() {
-    if (kBuffer == 0)
+void clearKBuffer(const FrameInputs& frame) {
+    if (renderer.kBuffer == 0)
         return;
-    ComputeConstants constants = fillComputeConstants(clientWidth, clientHeight, renderSettings.layerCount);
-    glUseProgramStages(programPipeline, GL_COMPUTE_SHADER_BIT, clearComputeShader);
-    writeConstantBuffer(computeConstantBuffer, &constants, sizeof(constants));
+    ComputeConstants constants = fillComputeConstants(frame.width, frame.height, frame.settings.layerCount);
+    glUseProgramStages(renderer.programPipeline, GL_COMPUTE_SHADER_BIT, renderer.clearComputeShader);
+    writeConstantBuffer(renderer.computeConstantBuffer, &constants, sizeof(constants));
     // Last frame's resolve must have read the layers before they are overwritten.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferClearBinding, kBuffer, 0, kBufferSize);
-    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, computeConstantBuffer);
-    glDispatchCompute(clearGroups(clientWidth), clearGroups(clientHeight), 1);
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferClearBinding, renderer.kBuffer, 0, renderer.kBufferSize);
+    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.computeConstantBuffer);
+    glDispatchCompute(clearGroups(frame.width), clearGroups(frame.height), 1);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kBufferClearBinding, 0);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
 }
 
-bool tubeGeometryReady() {
-    return drawVertexBuffer != 0 && indexBuffer != 0 && inputLayout != 0 && indexCount > 0;
+bool tubeGeometryReady(const LineGeometryState& geometry) {
+    return renderer.drawVertexBuffer != 0 && geometry.indexBuffer != 0 && geometry.inputLayout != 0 &&
+           geometry.indexCount > 0;
 }
 
 }  // namespace
 
-void clearFrameTargets() {
+void clearFrameTargets(const FrameInputs& frame) {
     // The user-interface backend binds its own program and vertex array between frames.
     glUseProgram(0);
-    glBindProgramPipeline(programPipeline);
-    const RenderSettings& settings = renderSettings;
+    glBindProgramPipeline(renderer.programPipeline);
+    const RenderSettings& settings = frame.settings;
     const GLfloat clearColor[4] = {settings.backgroundColor[0], settings.backgroundColor[1],
                                    settings.backgroundColor[2], settings.backgroundGradient};
-    glClearNamedFramebufferfv(backBufferFramebuffer, GL_COLOR, 0, clearColor);
-    if (depthTexture != 0)
-        glClearTexImage(depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
-    clearKBuffer();
+    glClearNamedFramebufferfv(renderer.backBufferFramebuffer, GL_COLOR, 0, clearColor);
+    if (renderer.depthTexture != 0)
+        glClearTexImage(renderer.depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
+    clearKBuffer(frame);
 }
 
-void uploadFrameConstants() {
-    FrameConstants constants =
-        fillFrameConstants(flyCamera, renderSettings, clientWidth, clientHeight, currentDataset);
-    writeConstantBuffer(frameConstantBuffer, &constants, sizeof(constants));
-    if (vertexBufferChanged) {
-        drawVertexBuffer = vertexBuffer;
-        vertexBufferChanged = false;
+void uploadFrameConstants(const FrameInputs& frame) {
+    FrameConstants constants = fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.dataset);
+    writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
+    if (frame.geometry.vertexBufferChanged) {
+        renderer.drawVertexBuffer = frame.geometry.vertexBuffer;
+        frame.geometry.vertexBufferChanged = false;
     }
 }
 
 void drawBackgroundPass() {
     bindBlendState(BlendState{});
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferFramebuffer);
-    setGraphicsStages(backgroundVertexShader, 0, backgroundPixelShader);
-    glBindVertexArray(emptyVertexArray);
-    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, frameConstantBuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
+    setGraphicsStages(renderer.backgroundVertexShader, 0, renderer.backgroundPixelShader);
+    glBindVertexArray(renderer.emptyVertexArray);
+    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 
-void drawTubePass() {
-    bindBlendState(alphaBlendState);
-    if (!dataLoaded || !renderSettings.mainPassEnabled || kBuffer == 0 || !tubeGeometryReady())
+void drawTubePass(const FrameInputs& frame) {
+    bindBlendState(renderer.alphaBlendState);
+    const LineGeometryState& geometry = frame.geometry;
+    if (!geometry.dataLoaded || !frame.settings.mainPassEnabled || renderer.kBuffer == 0 ||
+        !tubeGeometryReady(geometry))
         return;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferFramebuffer);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, kBuffer, 0, kBufferSize);
-    bindDepthStencilState(tubeDepthState);
-    setGraphicsStages(tubeVertexShader, tubeGeometryShader, tubePixelShader);
-    glVertexArrayVertexBuffer(inputLayout, 0, drawVertexBuffer, vertexOffset, static_cast<GLsizei>(vertexStride));
-    glVertexArrayElementBuffer(inputLayout, indexBuffer);
-    glBindVertexArray(inputLayout);
-    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, frameConstantBuffer);
-    glDrawElements(lineTopology, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
-    glUseProgramStages(programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, renderer.kBuffer, 0, renderer.kBufferSize);
+    bindDepthStencilState(renderer.tubeDepthState);
+    setGraphicsStages(renderer.tubeVertexShader, renderer.tubeGeometryShader, renderer.tubePixelShader);
+    glVertexArrayVertexBuffer(geometry.inputLayout, 0, renderer.drawVertexBuffer, vertexOffset,
+                              static_cast<GLsizei>(vertexStride));
+    glVertexArrayElementBuffer(geometry.inputLayout, geometry.indexBuffer);
+    glBindVertexArray(geometry.inputLayout);
+    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
+    glDrawElements(lineTopology, static_cast<GLsizei>(geometry.indexCount), GL_UNSIGNED_INT, nullptr);
+    glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
 }
 
-void drawResolvePass() {
-    if (!dataLoaded || !renderSettings.resolveEnabled || kBuffer == 0)
+void drawResolvePass(const FrameInputs& frame) {
+    if (!frame.geometry.dataLoaded || !frame.settings.resolveEnabled || renderer.kBuffer == 0)
         return;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, 0);
     // The tube pass's insertions must be complete before the layers are read.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
-    bindDepthStencilState(resolveDepthState);
-    setGraphicsStages(resolveVertexShader, 0, resolvePixelShader);
-    glBindVertexArray(emptyVertexArray);
-    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferResolveBinding, kBuffer, 0, kBufferSize);
-    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, frameConstantBuffer);
+    bindDepthStencilState(renderer.resolveDepthState);
+    setGraphicsStages(renderer.resolveVertexShader, 0, renderer.resolvePixelShader);
+    glBindVertexArray(renderer.emptyVertexArray);
+    glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferResolveBinding, renderer.kBuffer, 0, renderer.kBufferSize);
+    glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kBufferResolveBinding, 0);
 }
 
-void renderPasses() {
-    clearFrameTargets();
-    uploadFrameConstants();
+void renderPasses(const FrameInputs& frame) {
+    clearFrameTargets(frame);
+    uploadFrameConstants(frame);
     drawBackgroundPass();
-    drawTubePass();
-    drawResolvePass();
+    drawTubePass(frame);
+    drawResolvePass(frame);
 }

@@ -1,21 +1,40 @@
 #pragma once
-// The passes of one frame without the user interface and the presentation, for renderFrame and
-// for tools that time or capture them. Each runs on the main thread with the device and the
-// resources created; they read renderSettings, flyCamera, clientWidth x clientHeight,
-// currentDataset and the geometry state, and neither allocate nor create GL objects.
+// The passes of one frame, without the user interface and the presentation (the shell adds
+// those, app/Frame.h; tools time or capture the passes alone). Each runs on the main thread with
+// the device and the resources created; they draw what FrameInputs gives them, and neither
+// allocate nor create GL objects.
+
+#include <cstdint>
+
+#include "camera/FlyCamera.h"
+#include "data/LineDataset.h"
+#include "render/LineGeometryUpload.h"
+#include "render/RenderSettings.h"
+
+// Everything a frame draws from. The viewer passes its one camera, settings, client size,
+// current dataset and geometry state; tools and tests pass their own.
+struct FrameInputs {
+    const FlyCamera& camera;        // updated for this frame: matrices, position, forward
+    const RenderSettings& settings;
+    int32_t width;                  // client size in pixels; the size the resources were made for
+    int32_t height;
+    const LineDataset& dataset;     // its two length maxima go into the frame constants
+    LineGeometryState& geometry;    // drawn; the frame clears vertexBufferChanged when it takes
+                                    // over a new vertex buffer
+};
 
 // Every pass below, in this order.
-void renderPasses();
+void renderPasses(const FrameInputs& frame);
 
 // Clears the back buffer to (backgroundColor, backgroundGradient) and the depth texture, then
 // clears the first layerCount layers of the k-buffer with one dispatch of the clear program.
-void clearFrameTargets();
+void clearFrameTargets(const FrameInputs& frame);
 // Uploads this frame's FrameConstants; takes over a newly uploaded vertex buffer.
-void uploadFrameConstants();
+void uploadFrameConstants(const FrameInputs& frame);
 // Draws the gradient background without blending.
 void drawBackgroundPass();
 // Sets alphaBlendState; while data are loaded and mainPassEnabled is set, draws the tubes into
 // the k-buffer and, blended with source alpha, into the back buffer.
-void drawTubePass();
+void drawTubePass(const FrameInputs& frame);
 // While data are loaded and resolveEnabled is set, composes the k-buffer over the background.
-void drawResolvePass();
+void drawResolvePass(const FrameInputs& frame);

@@ -1,18 +1,30 @@
 #include "render/GlCheck.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <epoxy/gl.h>
 
-void checkGl(const char* failureMessage, bool succeeded) {
+namespace {
+
+// A lost context can report the same error for ever; a handful of reads empties any real queue.
+constexpr int maxQueuedErrors = 16;
+
+void dropQueuedErrors() {
+    for (int i = 0; i < maxQueuedErrors && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+}  // namespace
+
+Result checkGl(const char* failureMessage, bool succeeded) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR && succeeded)
-        return;
-    std::fputs(failureMessage, stderr);
-    std::fprintf(stderr, "GL error 0x%04X\n", error);
+        return Result{};
     // The GL keeps further errors queued; the first one is the cause.
-    std::exit(-1);
+    dropQueuedErrors();
+    char code[32];
+    std::snprintf(code, sizeof code, "GL error 0x%04X\n", error);
+    return Result{std::string(failureMessage) + code};
 }
 
 void labelGlObject(unsigned int kind, unsigned int name, const char* label) {

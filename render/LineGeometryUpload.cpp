@@ -3,20 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "app/CurrentDataset.h"
 #include "data/LineGeometry.h"
 #include "data/LineParser.h"
 #include "render/GlCheck.h"
 
-GLuint indexBuffer = 0;
-GLuint vertexBuffer = 0;
-GLuint inputLayout = 0;
-uint32_t indexCount = 0;
-uint32_t vertexStride = 0;
-uint32_t vertexOffset = 0;
-GLenum lineTopology = 0;
-bool vertexBufferChanged = false;
-bool dataLoaded = false;
+LineDataset currentDataset;
+LineGeometryState geometryState;
 
 namespace {
 
@@ -30,22 +22,28 @@ void cutOutOfRangeIndices(std::vector<uint32_t>& indices, size_t vertexCount) {
     }
 }
 
-GLuint createFilledBuffer(const void* data, size_t bytes, const char* label, const char* failureMessage) {
-    GLuint buffer = 0;
+void throwOnGlFailure(const char* failureMessage, bool succeeded = true) {
+    Result result = checkGl(failureMessage, succeeded);
+    if (!result.ok())
+        throw GeometryUploadFailure(result.failure);
+}
+
+// The buffer is stored in `buffer` before any check, so a failure leaves it to the release.
+void createFilledBuffer(GLuint& buffer, const void* data, size_t bytes, const char* label,
+                        const char* failureMessage) {
     glCreateBuffers(1, &buffer);
     glNamedBufferStorage(buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_MAP_WRITE_BIT);
     labelGlObject(GL_BUFFER, buffer, label);
-    checkGl(failureMessage);
+    throwOnGlFailure(failureMessage);
     void* mapped = glMapNamedBufferRange(buffer, 0, static_cast<GLsizeiptr>(bytes),
                                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    checkGl(failureMessage, mapped != nullptr);
+    throwOnGlFailure(failureMessage, mapped != nullptr);
     std::memcpy(mapped, data, bytes);
     glUnmapNamedBuffer(buffer);
-    checkGl(failureMessage);
-    return buffer;
+    throwOnGlFailure(failureMessage);
 }
 
-void createInputLayout() {
+void createInputLayout(GLuint& inputLayout) {
     glCreateVertexArrays(1, &inputLayout);
     const GLint componentCounts[3] = {3, 2, 1};
     const GLuint byteOffsets[3] = {0, 12, 16};
@@ -56,18 +54,26 @@ void createInputLayout() {
         glVertexArrayAttribBinding(inputLayout, location, 0);
     }
     labelGlObject(GL_VERTEX_ARRAY, inputLayout, "inputLayout");
-    checkGl("Failed to create index input layout\n");
+    throwOnGlFailure("Failed to create index input layout\n");
+}
+
+void createGeometryObjects(const std::vector<LineVertex>& vertices, const std::vector<uint32_t>& indices) {
+    createFilledBuffer(geometryState.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
+                       "Failed to create index buffer\n");
+    createFilledBuffer(geometryState.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
+                       "vertexBuffer", "Failed to create vertex buffer\n");
+    createInputLayout(geometryState.inputLayout);
 }
 
 }  // namespace
 
 void releaseLineGeometry() {
-    releaseGlBuffer(indexBuffer);
-    releaseGlBuffer(vertexBuffer);
-    glDeleteVertexArrays(1, &inputLayout);
-    inputLayout = 0;
-    indexCount = 0;
-    vertexBufferChanged = true;
+    releaseGlBuffer(geometryState.indexBuffer);
+    releaseGlBuffer(geometryState.vertexBuffer);
+    glDeleteVertexArrays(1, &geometryState.inputLayout);
+    geometryState.inputLayout = 0;
+    geometryState.indexCount = 0;
+    geometryState.vertexBufferChanged = true;
 }
 
 bool uploadDatasetGeometry(const LineDataset& dataset) {
@@ -79,17 +85,15 @@ bool uploadDatasetGeometry(const LineDataset& dataset) {
     releaseLineGeometry();
     if (vertices.empty())
         return false;
-    indexBuffer = createFilledBuffer(indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
-                                     "Failed to create index buffer\n");
-    vertexBuffer = createFilledBuffer(vertices.data(), vertices.size() * sizeof(LineVertex), "vertexBuffer",
-                                      "Failed to create vertex buffer\n");
-    createInputLayout();
-    indexCount = static_cast<uint32_t>(indices.size());
-    vertexStride = sizeof(LineVertex);
-    vertexOffset = 0;
-    lineTopology = GL_LINE_STRIP_ADJACENCY;
-    vertexBufferChanged = true;
-    dataLoaded = true;
+    try {
+        createGeometryObjects(vertices, indices);
+    } catch (const GeometryUploadFailure&) {
+        releaseLineGeometry();
+        throw;
+    }
+    geometryState.indexCount = static_cast<uint32_t>(indices.size());
+    geometryState.vertexBufferChanged = true;
+    geometryState.dataLoaded = true;
     return true;
 }
 
@@ -97,3 +101,5 @@ bool uploadLineGeometry(const std::string& path) {
     loadLineFile(currentDataset, path);
     return uploadDatasetGeometry(currentDataset);
 }
+
+void resetCurrentDataset() { currentDataset = LineDataset{}; }

@@ -1,28 +1,48 @@
 #pragma once
-// GPU line geometry: the vertex and index buffers and the input layout that the tube pass draws,
-// built from the current dataset, and the geometry state that the frame passes read.
+// The current dataset and its GPU line geometry: the vertex and index buffers and the input
+// layout that the tube pass draws. Both are written only here (uploadLineGeometry,
+// uploadDatasetGeometry, releaseLineGeometry, resetCurrentDataset); the frame passes take the
+// geometry state as an input, the tool box reads the dataset's figures.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include <epoxy/gl.h>
 
 #include "data/LineDataset.h"
 
-// Geometry state: all zero or false before the first upload. An upload replaces the buffers,
-// the input layout and indexCount; a dataset without any vertex leaves the three objects at 0
-// and indexCount at 0, and the tube pass then draws nothing.
-extern GLuint indexBuffer;       // 32-bit indices, indexCount entries
-extern GLuint vertexBuffer;      // LineVertex records, 20 bytes each
-extern GLuint inputLayout;       // vertex array: POSITION (location 0, 3 floats at 0), TEXCOORD0
-                                 // (location 1, 2 floats at 12), TEXCOORD1 (location 2, 1 float
-                                 // at 16); the buffers are attached by the tube pass
-extern uint32_t indexCount;
-extern uint32_t vertexStride;    // 20
-extern uint32_t vertexOffset;    // 0
-extern GLenum lineTopology;      // GL_LINE_STRIP_ADJACENCY
-extern bool vertexBufferChanged;  // set by an upload, cleared by the frame that takes it over
-extern bool dataLoaded;           // set by the first upload, never cleared
+// The one current line dataset. It exists for the whole run; empty until a file is loaded.
+extern LineDataset currentDataset;
+
+// The vertex records and the way the tube pass draws them; the same for every upload.
+constexpr uint32_t vertexStride = sizeof(LineVertex);  // 20 bytes
+constexpr uint32_t vertexOffset = 0;
+constexpr GLenum lineTopology = GL_LINE_STRIP_ADJACENCY;
+
+// All zero or false before the first upload. An upload replaces the buffers, the input layout
+// and indexCount; a dataset without any vertex leaves the three objects at 0 and indexCount at
+// 0, and the tube pass then draws nothing.
+struct LineGeometryState {
+    GLuint indexBuffer = 0;   // 32-bit indices, indexCount entries
+    GLuint vertexBuffer = 0;  // LineVertex records, vertexStride bytes each
+    GLuint inputLayout = 0;   // vertex array: POSITION (location 0, 3 floats at 0), TEXCOORD0
+                              // (location 1, 2 floats at 12), TEXCOORD1 (location 2, 1 float at
+                              // 16); the buffers are attached by the tube pass
+    uint32_t indexCount = 0;
+    bool vertexBufferChanged = false;  // set by an upload, cleared by the frame that takes it over
+    bool dataLoaded = false;           // set by the first upload, never cleared
+};
+
+extern LineGeometryState geometryState;
+
+// Thrown by an upload when the GL refuses one of its objects. what() is the object's message
+// ("Failed to create index buffer\n", "Failed to create vertex buffer\n" or "Failed to create
+// index input layout\n") followed by the GL error; the viewer prints it and ends with -1.
+class GeometryUploadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Loads the line-data file at path into currentDataset (loadLineFile: checks, parsing,
 // preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
@@ -33,11 +53,13 @@ bool uploadLineGeometry(const std::string& path);
 // Flattens dataset's polylines and replaces the geometry state with new buffers holding them
 // (the previous objects are released). Returns false, and creates no buffer, when there is no
 // vertex. Index entries beyond the vertex list (a one-vertex polyline at the end) become the
-// strip cut 0xFFFFFFFF, so no draw reads outside the vertex buffer. Ends the process with exit
-// code -1 and "Failed to create index buffer", "Failed to create vertex buffer" or "Failed to
-// create index input layout" when the GL refuses an object.
+// strip cut 0xFFFFFFFF, so no draw reads outside the vertex buffer. Throws GeometryUploadFailure
+// when the GL refuses an object; the geometry state is then empty, as after releaseLineGeometry.
 bool uploadDatasetGeometry(const LineDataset& dataset);
 
 // Releases the three objects of the last upload and empties the geometry state except
 // dataLoaded. Called by releaseDevice.
 void releaseLineGeometry();
+
+// Makes currentDataset an empty dataset; the shell calls it at start-up.
+void resetCurrentDataset();

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Result.h"
+
 // Replaces the back buffer by a width x height sRGB RGBA8 target (both at least 1; an existing
-// offscreen target is released first). The caller keeps clientWidth and clientHeight at the same
-// size and calls createRenderResources for it. Ends the process with exit code -1 when the GL
-// cannot create it.
-void createOffscreenBackBuffer(int32_t width, int32_t height);
+// offscreen target is released first). The caller keeps the client size (setClientArea) the same
+// and calls createRenderResources for it. Fails with "Failed to create offscreen back buffer\n"
+// and the GL error when the GL cannot create it; the target is then released again.
+Result createOffscreenBackBuffer(int32_t width, int32_t height);
 
 // Releases the target; the passes draw into the window again. Does nothing without a target.
 void releaseOffscreenBackBuffer();

@@ -1,74 +1,67 @@
 // Size-dependent resources, pipeline states and constant buffers.
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <epoxy/gl.h>
 
-#include "app/ClientArea.h"
+#include "platform/ClientArea.h"
 #include "render/FrameConstants.h"
 #include "render/GlCheck.h"
+#include "render/RenderSettings.h"
 #include "render/Renderer.h"
-#include "render/RendererObjects.h"
-#include "ui/FileBrowser.h"
+#include "render/RendererState.h"
 
 bool resourcesReady = false;
 
-GLuint kBuffer = 0;
-GLsizeiptr kBufferSize = 0;
-GLuint depthTexture = 0;
-DepthStencilState resolveDepthState, tubeDepthState;
-BlendState alphaBlendState;
-RasterizerState rasterizerState;
-GLuint frameConstantBuffer = 0;
-GLuint computeConstantBuffer = 0;
-
 namespace {
-
-constexpr GLsizeiptr kBufferLayers = 16;
-constexpr GLsizeiptr kBufferEntryBytes = 8;
 
 // An empty client area (a minimised window) gets no k-buffer and no depth texture: the frame
 // passes skip what needs them until the next creation at a valid size.
 bool clientAreaIsEmpty() { return clientWidth <= 0 || clientHeight <= 0; }
 
-void createKBuffer() {
-    kBufferSize = GLsizeiptr(clientWidth) * clientHeight * kBufferLayers * kBufferEntryBytes;
-    glCreateBuffers(1, &kBuffer);
-    glNamedBufferStorage(kBuffer, kBufferSize, nullptr, 0);
-    labelGlObject(GL_BUFFER, kBuffer, "kBuffer");
-    checkGl("Failed to create buffer\n");
+Result createKBuffer() {
+    renderer.kBufferSize = GLsizeiptr(clientWidth) * clientHeight * maxLayerCount * kBufferEntryBytes;
+    glCreateBuffers(1, &renderer.kBuffer);
+    glNamedBufferStorage(renderer.kBuffer, renderer.kBufferSize, nullptr, 0);
+    labelGlObject(GL_BUFFER, renderer.kBuffer, "kBuffer");
+    return checkGl("Failed to create buffer\n");
 }
 
-void createDepthTexture() {
-    glCreateTextures(GL_TEXTURE_2D, 1, &depthTexture);
-    glTextureStorage2D(depthTexture, 1, GL_DEPTH24_STENCIL8, clientWidth, clientHeight);
-    labelGlObject(GL_TEXTURE, depthTexture, "depthTexture");
-    checkGl("Failed to create depth/stencil texture\n");
+Result createDepthTexture() {
+    glCreateTextures(GL_TEXTURE_2D, 1, &renderer.depthTexture);
+    glTextureStorage2D(renderer.depthTexture, 1, GL_DEPTH24_STENCIL8, clientWidth, clientHeight);
+    labelGlObject(GL_TEXTURE, renderer.depthTexture, "depthTexture");
+    return checkGl("Failed to create depth/stencil texture\n");
 }
 
-void createDepthStencilStates() {
-    resolveDepthState = DepthStencilState{true, GL_TRUE, GL_LESS};
-    tubeDepthState = DepthStencilState{false, GL_TRUE, GL_LESS};
+Result createSizedTargets() {
+    if (clientAreaIsEmpty())
+        return Result{};
+    Result result = createKBuffer();
+    return result.ok() ? createDepthTexture() : result;
 }
 
-void createAlphaBlendState() {
-    alphaBlendState = BlendState{true,   GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
-                                 GL_ONE, GL_ZERO,      GL_FUNC_ADD};
+void createPipelineStates() {
+    renderer.resolveDepthState = DepthStencilState{GL_TRUE, GL_LESS};
+    renderer.tubeDepthState = DepthStencilState{GL_TRUE, GL_LESS};
+    renderer.alphaBlendState = BlendState{true,   GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD,
+                                          GL_ONE, GL_ZERO,      GL_FUNC_ADD};
+    renderer.rasterizerState = RasterizerState{GL_FILL, false, GL_CW, false, false};
+    bindRasterizerState(renderer.rasterizerState);
 }
 
-void createRasterizerState() {
-    rasterizerState = RasterizerState{GL_FILL, false, GL_CW, false, false};
-    bindRasterizerState(rasterizerState);
-}
-
-GLuint createConstantBuffer(GLsizeiptr size, const char* label, const char* failureMessage) {
-    GLuint buffer = 0;
+Result createConstantBuffer(GLuint& buffer, GLsizeiptr size, const char* label, const char* failureMessage) {
     glCreateBuffers(1, &buffer);
     glNamedBufferStorage(buffer, size, nullptr, GL_MAP_WRITE_BIT);
     labelGlObject(GL_BUFFER, buffer, label);
-    checkGl(failureMessage);
-    return buffer;
+    return checkGl(failureMessage);
+}
+
+Result createConstantBuffers() {
+    Result result = createConstantBuffer(renderer.frameConstantBuffer, sizeof(FrameConstants), "frameConstantBuffer",
+                                         "Failed to create composition constant buffer\n");
+    if (!result.ok())
+        return result;
+    return createConstantBuffer(renderer.computeConstantBuffer, sizeof(ComputeConstants), "computeConstantBuffer",
+                                "Failed to create compute constant buffer\n");
 }
 
 void setViewportAndScissor() {
@@ -77,11 +70,6 @@ void setViewportAndScissor() {
     glViewport(0, 0, width, height);
     glDepthRangef(0.0f, 1.0f);
     glScissor(0, 0, width, height);
-}
-
-void configureFileBrowser() {
-    fileBrowser.setTitle("Open Line-Data File");
-    fileBrowser.setTypeFilters({".obj"});
 }
 
 }  // namespace
@@ -123,32 +111,28 @@ void bindRasterizerState(const RasterizerState& state) {
         glDisable(GL_SCISSOR_TEST);
 }
 
-void createRenderResources() {
-    if (!clientAreaIsEmpty()) {
-        createKBuffer();
-        createDepthTexture();
-    }
-    createDepthStencilStates();
-    createAlphaBlendState();
-    createRasterizerState();
-    frameConstantBuffer = createConstantBuffer(sizeof(FrameConstants), "frameConstantBuffer",
-                                               "Failed to create composition constant buffer\n");
-    computeConstantBuffer = createConstantBuffer(sizeof(ComputeConstants), "computeConstantBuffer",
-                                                 "Failed to create compute constant buffer\n");
+Result createRenderResources() {
+    Result result = createSizedTargets();
+    if (!result.ok())
+        return result;
+    createPipelineStates();
+    result = createConstantBuffers();
+    if (!result.ok())
+        return result;
     setViewportAndScissor();
-    configureFileBrowser();
     resourcesReady = true;
+    return result;
 }
 
 void releaseRenderResources() {
-    rasterizerState = RasterizerState{};
-    releaseGlBuffer(frameConstantBuffer);
-    releaseGlBuffer(computeConstantBuffer);
-    resolveDepthState = DepthStencilState{};
-    tubeDepthState = DepthStencilState{};
-    glDeleteTextures(1, &depthTexture);
-    depthTexture = 0;
-    releaseGlBuffer(kBuffer);
-    kBufferSize = 0;
-    alphaBlendState = BlendState{};
+    renderer.rasterizerState = RasterizerState{};
+    releaseGlBuffer(renderer.frameConstantBuffer);
+    releaseGlBuffer(renderer.computeConstantBuffer);
+    renderer.resolveDepthState = DepthStencilState{};
+    renderer.tubeDepthState = DepthStencilState{};
+    glDeleteTextures(1, &renderer.depthTexture);
+    renderer.depthTexture = 0;
+    releaseGlBuffer(renderer.kBuffer);
+    renderer.kBufferSize = 0;
+    renderer.alphaBlendState = BlendState{};
 }

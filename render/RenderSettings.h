@@ -15,6 +15,11 @@ enum class MappingMode : int32_t {
 };
 
 constexpr int mappingModeCount = 4;
+
+// The k-buffer holds this many layers per pixel, and layerCount never uses more. The three shader
+// files that address the k-buffer state the same limit as maxLayers (the shader layout test
+// compares them).
+constexpr int32_t maxLayerCount = 16;
 // "Static", "Data dependent", "Length dependent", "Curvature dependent", indexed by MappingMode.
 extern const char* const mappingModeNames[mappingModeCount];
 
@@ -25,7 +30,7 @@ struct RenderSettings {
     bool billboardClipping = true;
     bool billboardShading = true;
     bool resolveEnabled = true;       // the resolve pass runs only while set
-    int32_t layerCount = 8;           // k-buffer layers the shaders use, 1..16
+    int32_t layerCount = 8;           // k-buffer layers the shaders use, 1..maxLayerCount
 
     MappingMode colorMode = MappingMode::Static;
     float tubeColor[3] = {65.0f / 255.0f, 105.0f / 255.0f, 225.0f / 255.0f};  // used while Static

@@ -1,34 +1,40 @@
 #pragma once
-// The renderer as the shell sees it: device and shader programs, size-dependent resources and
-// one frame. Every function runs on the main thread with the window's GL context current.
-// Related entry points: render/LineGeometryUpload.h (uploadLineGeometry and the geometry state),
-// render/FramePasses.h (the passes without user interface and presentation, for tools) and
-// render/OffscreenTarget.h (drawing into an offscreen picture instead of the window).
+// The renderer as the shell sees it: device and shader programs and the size-dependent
+// resources. Every function runs on the main thread with the window's GL context current.
+// Related entry points: render/FramePasses.h (the frame's passes, which draw what they are
+// given), render/LineGeometryUpload.h (uploadLineGeometry, the current dataset and the geometry
+// state) and render/OffscreenTarget.h (drawing into an offscreen picture instead of the window).
+// The frame with its user interface and presentation belongs to the shell (app/Frame.h).
+//
+// Creation steps return a Result: on failure its message is what the viewer prints before it
+// ends with exit code -1; what was created up to the failure is released by the usual release
+// functions.
+
+#include "platform/Result.h"
 
 struct GLFWwindow;
 
-// Set by the first createRenderResources and never cleared; the resize path waits for it.
+// Set by the first successful createRenderResources and never cleared; the resize path waits
+// for it.
 extern bool resourcesReady;
 
 // Makes the window's GL context the device (it needs GL 4.5 with SPIR-V shaders), presents
 // without waiting for the vertical blank, and compiles the eight shader programs from
-// shaders/*.hlsl relative to the working directory. Ends the process with exit code -1 on
-// failure: the compiler's text (or the missing file) goes to the standard error stream.
-void createDeviceAndShaders(GLFWwindow* window);
-// Releases the programs and their compiled code.
+// shaders/*.hlsl relative to the working directory. Fails with "OpenGL 4.5 with SPIR-V shaders is
+// not available\n", "Could not obtain backbuffer from swapchain", "Failed to create device\n"
+// and the GL error, or the compiler's text for a shader file (ShaderCompiler.h).
+Result createDeviceAndShaders(GLFWwindow* window);
+// Releases the shader programs.
 void releaseShaderPrograms();
 // Releases the line geometry, an offscreen target and the device's own objects.
 void releaseDevice();
 
 // Creates (or, after releaseRenderResources, re-creates) everything that depends on
-// clientWidth x clientHeight: the k-buffer (16 layers of 8 bytes per pixel), the depth texture,
-// the states, the two constant buffers, viewport and scissor. While the client area is empty
-// (0 wide or high) there is no k-buffer and no depth texture, and frames draw only the
-// background, until the next creation at a valid size. Ends the process with exit code -1 and
-// the object's message when the GL cannot create an object.
-void createRenderResources();
+// clientWidth x clientHeight: the k-buffer (maxLayerCount layers of 8 bytes per pixel), the depth
+// texture, the states, the two constant buffers, viewport and scissor. While the client area is
+// empty (0 wide or high) there is no k-buffer and no depth texture, and frames draw only the
+// background, until the next creation at a valid size. Fails with the object's message ("Failed
+// to create buffer\n", "Failed to create depth/stencil texture\n", "Failed to create composition
+// constant buffer\n", "Failed to create compute constant buffer\n") and the GL error.
+Result createRenderResources();
 void releaseRenderResources();
-
-// Draws and presents one frame: the passes of render/FramePasses.h, then the user interface
-// (drawToolBox) on top.
-void renderFrame();

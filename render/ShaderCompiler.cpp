@@ -1,7 +1,5 @@
 #include "render/ShaderCompiler.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,13 +35,18 @@ GLenum glStage(ShaderStage stage) {
     return GL_VERTEX_SHADER;
 }
 
-std::string readShaderSource(const char* path) {
+Result shaderFailure(const std::string& what, const char* log) {
+    return Result{what + ":\n" + log};
+}
+
+Result readShaderSource(const char* path, std::string& source) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    std::string what = std::string(path) + ": cannot read the file";
-    checkShader(file.good() || file.eof(), what.c_str(), "no such file or no permission to read it\n");
-    return text.str();
+    if (!file.good() && !file.eof())
+        return shaderFailure(std::string(path) + ": cannot read the file", "no such file or no permission to read it\n");
+    source = text.str();
+    return Result{};
 }
 
 constexpr EShMessages hlslMessages =
@@ -60,24 +63,25 @@ std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getParameter, PFNGLGETSH
 
 }  // namespace
 
-void checkShader(bool ok, const char* what, const char* log) {
-    if (ok)
-        return;
-    std::fprintf(stderr, "%s:\n%s", what, log);
-    std::exit(-1);
-}
+LinkedShader::LinkedShader() = default;
+LinkedShader::~LinkedShader() = default;
 
 void startShaderCompiler() { glslang::InitializeProcess(); }
 
 void stopShaderCompiler() { glslang::FinalizeProcess(); }
 
-std::vector<uint32_t> compileShaderFile(const char* path, const char* entryPoint, ShaderStage stage) {
-    std::string source = readShaderSource(path);
+Result linkShaderFile(const char* path, const char* entryPoint, ShaderStage stage, LinkedShader& linked) {
+    std::string source;
+    Result read = readShaderSource(path, source);
+    if (!read.ok())
+        return read;
     const char* sourceText = source.c_str();
     const char* sourceName = path;
     EShLanguage language = glslangStage(stage);
 
-    glslang::TShader shader(language);
+    linked.program.reset();
+    linked.shader = std::make_unique<glslang::TShader>(language);
+    glslang::TShader& shader = *linked.shader;
     shader.setStringsWithLengthsAndNames(&sourceText, nullptr, &sourceName, 1);
     shader.setEntryPoint(entryPoint);
     shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
@@ -90,44 +94,68 @@ std::vector<uint32_t> compileShaderFile(const char* path, const char* entryPoint
     shader.setShiftBinding(glslang::EResTexture, 2);
 
     std::string what = std::string(path) + " (" + entryPoint + ")";
-    bool parsed = shader.parse(GetDefaultResources(), 100, false, hlslMessages);
-    checkShader(parsed, what.c_str(), shader.getInfoLog());
+    if (!shader.parse(GetDefaultResources(), 100, false, hlslMessages))
+        return shaderFailure(what, shader.getInfoLog());
 
-    glslang::TProgram program;
-    program.addShader(&shader);
-    checkShader(program.link(hlslMessages) && program.mapIO(), what.c_str(), program.getInfoLog());
+    auto program = std::make_unique<glslang::TProgram>();
+    program->addShader(&shader);
+    if (!program->link(hlslMessages) || !program->mapIO())
+        return shaderFailure(what, program->getInfoLog());
+    linked.program = std::move(program);
+    return Result{};
+}
 
-    std::vector<uint32_t> code;
+Result compileShaderFile(const char* path, const char* entryPoint, ShaderStage stage,
+                         std::vector<uint32_t>& code) {
+    LinkedShader linked;
+    Result result = linkShaderFile(path, entryPoint, stage, linked);
+    if (!result.ok())
+        return result;
+    code.clear();
     spv::SpvBuildLogger logger;
     glslang::SpvOptions options;
     // HLSL needs the optimizer's legalisation passes before a driver accepts the code.
     options.disableOptimizer = false;
-    glslang::GlslangToSpv(*program.getIntermediate(language), code, &logger, &options);
-    std::string messages = logger.getAllMessages();
-    checkShader(!code.empty(), what.c_str(), messages.c_str());
-    return code;
+    glslang::GlslangToSpv(*linked.program->getIntermediate(glslangStage(stage)), code, &logger, &options);
+    if (code.empty())
+        return shaderFailure(std::string(path) + " (" + entryPoint + ")", logger.getAllMessages().c_str());
+    return Result{};
 }
 
-unsigned int createShaderProgram(const std::vector<uint32_t>& code, const char* entryPoint,
-                                 ShaderStage stage, const char* label) {
+Result createShaderProgram(const std::vector<uint32_t>& code, const char* entryPoint, ShaderStage stage,
+                           const char* label, unsigned int& program) {
+    program = 0;
     GLuint shader = glCreateShader(glStage(stage));
     glShaderBinary(1, &shader, GL_SHADER_BINARY_FORMAT_SPIR_V, code.data(),
                    static_cast<GLsizei>(code.size() * sizeof(uint32_t)));
     glSpecializeShader(shader, entryPoint, 0, nullptr, nullptr);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    checkShader(compiled == GL_TRUE, label, infoLog(shader, glGetShaderiv, glGetShaderInfoLog).c_str());
+    if (compiled != GL_TRUE) {
+        Result failure = shaderFailure(label, infoLog(shader, glGetShaderiv, glGetShaderInfoLog).c_str());
+        glDeleteShader(shader);
+        return failure;
+    }
 
-    GLuint program = glCreateProgram();
-    glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glDetachShader(program, shader);
+    GLuint linkedProgram = glCreateProgram();
+    glProgramParameteri(linkedProgram, GL_PROGRAM_SEPARABLE, GL_TRUE);
+    glAttachShader(linkedProgram, shader);
+    glLinkProgram(linkedProgram);
+    glDetachShader(linkedProgram, shader);
     glDeleteShader(shader);
     GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    checkShader(linked == GL_TRUE, label, infoLog(program, glGetProgramiv, glGetProgramInfoLog).c_str());
-    labelGlObject(GL_PROGRAM, program, label);
-    checkGl("Failed to create shader program\n");
-    return program;
+    glGetProgramiv(linkedProgram, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        Result failure = shaderFailure(label, infoLog(linkedProgram, glGetProgramiv, glGetProgramInfoLog).c_str());
+        glDeleteProgram(linkedProgram);
+        return failure;
+    }
+    labelGlObject(GL_PROGRAM, linkedProgram, label);
+    Result result = checkGl("Failed to create shader program\n");
+    if (!result.ok()) {
+        glDeleteProgram(linkedProgram);
+        return result;
+    }
+    program = linkedProgram;
+    return result;
 }

@@ -1,6 +1,5 @@
 // filumen-generate: writes synthetic line-data files (samples, test fixtures, benchmark input).
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "tools/LineFileWriter.h"
+#include "tools/NumberText.h"
 #include "tools/SceneGenerator.h"
 
 namespace {
@@ -32,12 +32,6 @@ const char* const usage =
     "  --vertices-per-polyline M   vertices of every polyline, at least 1\n"
     "  --seed S                    seed of the random choices (default 1)\n"
     "  --help                      show this text\n";
-
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "filumen-generate: %s\n\n%s", message.c_str(), usage);

@@ -12,9 +12,8 @@
 #include <GLFW/glfw3.h>
 #include <stb/stb_image_write.h>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
 #include "camera/FlyCamera.h"
+#include "platform/ClientArea.h"
 #include "platform/OffscreenContext.h"
 #include "render/FramePasses.h"
 #include "render/LineGeometryUpload.h"
@@ -34,21 +33,21 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Each pass is bracketed by glFinish, so its time is the time the GL needs to carry it out.
-void timeOneFrame(PassTimes& times) {
+void timeOneFrame(const FrameInputs& frame, PassTimes& times) {
     glFinish();
     auto frameStart = std::chrono::steady_clock::now();
-    clearFrameTargets();
+    clearFrameTargets(frame);
     glFinish();
     times.clear.push_back(millisecondsSince(frameStart));
-    uploadFrameConstants();
+    uploadFrameConstants(frame);
     drawBackgroundPass();
     glFinish();
     auto tubeStart = std::chrono::steady_clock::now();
-    drawTubePass();
+    drawTubePass(frame);
     glFinish();
     times.tubes.push_back(millisecondsSince(tubeStart));
     auto resolveStart = std::chrono::steady_clock::now();
-    drawResolvePass();
+    drawResolvePass(frame);
     glFinish();
     times.resolve.push_back(millisecondsSince(resolveStart));
     times.total.push_back(millisecondsSince(frameStart));
@@ -62,12 +61,12 @@ void printFigures(const char* name, std::vector<double> values) {
                 values.back());
 }
 
-void timeFrames(const RenderOptions& options) {
+void timeFrames(const RenderOptions& options, const FrameInputs& frame) {
     PassTimes times;
-    for (int32_t frame = 0; frame < options.frames; ++frame)
-        timeOneFrame(times);
+    for (int32_t count = 0; count < options.frames; ++count)
+        timeOneFrame(frame, times);
     std::printf("%s: %d frames at %dx%d, layerCount %d, %u indices\n", options.inputPath.c_str(), options.frames,
-                options.width, options.height, renderSettings.layerCount, indexCount);
+                options.width, options.height, frame.settings.layerCount, frame.geometry.indexCount);
     printFigures("clear", times.clear);
     printFigures("tubes", times.tubes);
     printFigures("resolve", times.resolve);
@@ -100,10 +99,11 @@ int renderFile(const RenderOptions& options) {
         return 1;
     }
     placeCamera(options);
+    const FrameInputs frame{flyCamera, renderSettings, options.width, options.height, currentDataset, geometryState};
     // The first frame also pays for the driver's shader compilation.
-    renderPasses();
+    renderPasses(frame);
     if (options.frames > 0)
-        timeFrames(options);
+        timeFrames(options, frame);
     if (!options.outputPath.empty() && !writePicture(options.outputPath)) {
         std::fprintf(stderr, "filumen-render: cannot write %s\n", options.outputPath.c_str());
         return 1;
@@ -127,12 +127,18 @@ int main(int argc, char** argv) {
     GLFWwindow* window = createOffscreenContext();
     if (window == nullptr)
         return 1;
-    clientWidth = options.width;
-    clientHeight = options.height;
-    createDeviceAndShaders(window);
-    createOffscreenBackBuffer(options.width, options.height);
-    createRenderResources();
-    int status = renderFile(options);
+    // The camera's aspect ratio and the resources follow the client size.
+    setClientArea(options.width, options.height);
+    int status = 1;
+    Result created = createDeviceAndShaders(window);
+    if (created.ok())
+        created = createOffscreenBackBuffer(options.width, options.height);
+    if (created.ok())
+        created = createRenderResources();
+    if (created.ok())
+        status = renderFile(options);
+    else
+        std::fputs(created.failure.c_str(), stderr);
     releaseRenderResources();
     releaseShaderPrograms();
     releaseDevice();

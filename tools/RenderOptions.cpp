@@ -1,8 +1,9 @@
 #include "tools/RenderOptions.h"
 
-#include <charconv>
 #include <cstring>
 #include <vector>
+
+#include "tools/NumberText.h"
 
 const char* const renderUsage =
     "Usage: filumen-render [options] FILE\n"
@@ -68,18 +69,6 @@ const SettingField settingFields[] = {
 };
 
 const char* const modeNames[] = {"Static", "DataDependent", "LengthDependent", "CurvatureDependent"};
-
-// value is written only when the whole text is one number: from_chars stores the number at the
-// start of "1x" before the trailing text makes the parse fail.
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
-    Number parsed{};
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc() || end != text.data() + text.size())
-        return false;
-    value = parsed;
-    return true;
-}
 
 // Splits text at separator into exactly count numbers.
 bool parseFloatList(std::string_view text, char separator, int count, float* values) {

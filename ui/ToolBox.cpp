@@ -6,11 +6,10 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <iostream>
+#include <utility>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
+#include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 #include "ui/FileBrowser.h"
@@ -21,9 +20,9 @@ std::string loadMessage;
 
 namespace {
 
+LoadRequest loadRequest;
+
 constexpr float sectionIndent = 20.0f;
-// The k-buffer holds this many layers per pixel; the shaders must never address more.
-constexpr int32_t maxLayerCount = 16;
 
 // Opens an indented content block under a collapsing header; false (and nothing to close) while
 // the header is closed. idScope, when given, keeps labels that repeat across sections distinct.
@@ -248,32 +247,32 @@ void drawStatisticsWindow() {
     ImGui::End();
 }
 
-void showLoadFailure(std::string message) {
-    std::cerr << message << '\n';
-    loadMessage = std::move(message);
-}
-
 // The selection is cleared before the load, so a failing file is not loaded again next frame.
-void loadConfirmedFile() {
+void requestConfirmedFile() {
     const std::string path = fileBrowser.getSelected().string();
     fileBrowser.clearSelected();
     loadMessage.clear();
-    try {
-        if (!uploadLineGeometry(path)) {
-            showLoadFailure("file " + currentDataset.fileName + " holds no polylines");
-        }
-    } catch (const std::exception& failure) {
-        showLoadFailure(failure.what());
+    if (loadRequest) {
+        loadRequest(path);
     }
 }
 
 }  // namespace
+
+void setLoadRequest(LoadRequest request) {
+    loadRequest = std::move(request);
+}
+
+void reportLoadFailure(std::string message) {
+    std::cerr << message << '\n';
+    loadMessage = std::move(message);
+}
 
 void drawToolBox() {
     drawToolBoxWindow();
     drawStatisticsWindow();
     fileBrowser.display();
     if (fileBrowser.hasSelected()) {
-        loadConfirmedFile();
+        requestConfirmedFile();
     }
 }

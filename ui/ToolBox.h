@@ -1,18 +1,32 @@
 #pragma once
 // The tool box: a window along the left edge of the client area whose widgets edit
 // renderSettings in place, the "Statistics" window in the top-right corner (frame rate and the
-// figures of currentDataset), the file browser dialog, and the load of the file the user confirms
-// in it. Main thread only, inside the user-interface frame.
+// figures of currentDataset), the file browser dialog, and the request to load the file the user
+// confirms in it. Main thread only, inside the user-interface frame. Needs a Dear ImGui context,
+// but no GL: the load itself is the host's (the shell installs it, app/DataLoad.h).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Lays out the tool box, the statistics window and the file browser dialog, then hands a file
-// confirmed in the dialog to uploadLineGeometry. Called by renderFrame once per frame between
-// ImGui::NewFrame and ImGui::Render. A load that fails or finds no polylines never leaves this
-// call: its message goes to loadMessage and to the standard error stream.
+// How the tool box asks its host to load a file: called with the file's absolute path, once per
+// confirmation, inside drawToolBox. The host reports a failure with reportLoadFailure, now or in
+// a later frame; success needs no report.
+using LoadRequest = std::function<void(const std::string& path)>;
+
+// Installs the load request; an empty one (the state at start) drops confirmed files.
+void setLoadRequest(LoadRequest request);
+
+// Lays out the tool box, the statistics window and the file browser dialog, then, when a file was
+// confirmed in the dialog, clears the selection and loadMessage and passes the file to the load
+// request. Called by the shell's renderFrame once per frame between ImGui::NewFrame and
+// ImGui::Render.
 void drawToolBox();
+
+// Shows why a load failed: the message goes to loadMessage and, with a line end, to the standard
+// error stream.
+void reportLoadFailure(std::string message);
 
 // Whether the "Statistics" window is shown: true at start; its close button sets it to false for
 // the rest of the run.

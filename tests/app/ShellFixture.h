@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ClientArea.h"
+#include "platform/ClientArea.h"
 #include "app/Shell.h"
 #include "camera/FlyCamera.h"
 

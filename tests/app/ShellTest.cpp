@@ -1,10 +1,20 @@
-// Window, resize path and loop end of the shell.
+// Window, resize path, loop end and load path of the shell.
 #include "tests/app/ShellFixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
+#include "render/LineGeometryUpload.h"
 #include "render/Renderer.h"
-#include "render/RendererObjects.h"
+#include "render/RendererState.h"
+#include "ui/FileBrowser.h"
+#include "ui/ToolBox.h"
 
 // After the test framework: Xlib defines macros such as None and Bool.
 #include <GLFW/glfw3.h>
@@ -54,7 +64,7 @@ TEST_F(ShellTest, ResizeReachesTheClientSizeAndTheNextFrameConstants) {
 
     runFrame();
     FrameConstants constants{};
-    glGetNamedBufferSubData(frameConstantBuffer, 0, sizeof(constants), &constants);
+    glGetNamedBufferSubData(renderer.frameConstantBuffer, 0, sizeof(constants), &constants);
     EXPECT_EQ(constants.screenWidth, 900.0f);
     EXPECT_EQ(constants.screenHeight, 600.0f);
     EXPECT_NEAR(constants.projection[0].x, -projectionScaleY * 600.0f / 900.0f, 1e-6f);
@@ -83,6 +93,54 @@ TEST_F(ShellTest, ACloseRequestEndsTheLoopBeforeAnotherFrame) {
     glfwSetWindowShouldClose(mainWindow, GLFW_TRUE);
     runMainLoop();
     EXPECT_EQ(frameTimeMs, -1.0f);
+}
+
+// What the dialog leaves behind when the user double-clicks `name` in `directory`.
+void confirmInBrowser(const std::filesystem::path& directory, const std::string& name) {
+    fileBrowser.currentDirectory = directory;
+    fileBrowser.selection = {name};
+    fileBrowser.confirmed = true;
+}
+
+// Start-up wires the browser and the tool box's load request; a confirmed file is loaded inside
+// the frame's tool-box step, and the next frame takes its vertex buffer over.
+TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
+    EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
+    EXPECT_EQ(fileBrowser.typeFilters, std::vector<std::string>{".obj"});
+
+    // The process id keeps test runs of other build trees on this machine out of the way.
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("filumen_shell_load_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    // Vertices without an "l" record close no polyline.
+    std::ofstream(directory / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
+    std::ofstream twoLines(directory / "two lines.obj");
+    for (int polyline = 0; polyline < 2; ++polyline) {
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            twoLines << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
+        }
+        twoLines << "l\n";
+    }
+    twoLines.close();
+
+    confirmInBrowser(directory, "open.obj");
+    runFrame();
+    EXPECT_FALSE(fileBrowser.hasSelected());
+    EXPECT_EQ(loadMessage, "file open.obj holds no polylines");
+    EXPECT_EQ(geometryState.indexCount, 0u);
+
+    confirmInBrowser(directory, "two lines.obj");
+    runFrame();
+    EXPECT_EQ(loadMessage, "");
+    EXPECT_TRUE(geometryState.dataLoaded);
+    EXPECT_EQ(geometryState.indexCount, 8u);
+    EXPECT_EQ(currentDataset.fileName, "two lines.obj");
+    EXPECT_EQ(currentDataset.polylines.size(), 2u);
+    EXPECT_EQ(currentDataset.vertexCount, 8);
+    EXPECT_TRUE(geometryState.vertexBufferChanged) << "drawn from the next frame on";
+    runFrame();
+    EXPECT_FALSE(geometryState.vertexBufferChanged);
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

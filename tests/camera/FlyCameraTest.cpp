@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ClientArea.h"
+#include "platform/ClientArea.h"
 #include "platform/KeyState.h"
 #include "platform/Mouse.h"
 

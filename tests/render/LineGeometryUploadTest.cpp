@@ -12,15 +12,14 @@
 #include <epoxy/gl.h>
 
 #include "RenderScene.h"
-#include "app/CurrentDataset.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 
 namespace {
 
 std::vector<uint32_t> uploadedIndices() {
-    std::vector<uint32_t> indices(indexCount);
-    glGetNamedBufferSubData(indexBuffer, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+    std::vector<uint32_t> indices(geometryState.indexCount);
+    glGetNamedBufferSubData(geometryState.indexBuffer, 0, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
                             indices.data());
     return indices;
 }
@@ -39,21 +38,21 @@ std::filesystem::path writeLineFile(const char* name, const char* text) {
 TEST_F(RenderTest, AnUploadPublishesBuffersCountsAndState) {
     loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 4),
                straightPolyline({0.1f, 0.6f, 0.5f}, {0.9f, 0.6f, 0.5f}, 5)});
-    EXPECT_NE(indexBuffer, 0u);
-    EXPECT_NE(vertexBuffer, 0u);
-    EXPECT_NE(inputLayout, 0u);
-    EXPECT_EQ(indexCount, 9u);
+    EXPECT_NE(geometryState.indexBuffer, 0u);
+    EXPECT_NE(geometryState.vertexBuffer, 0u);
+    EXPECT_NE(geometryState.inputLayout, 0u);
+    EXPECT_EQ(geometryState.indexCount, 9u);
     EXPECT_EQ(vertexStride, 20u);
     EXPECT_EQ(vertexOffset, 0u);
     EXPECT_EQ(lineTopology, static_cast<GLenum>(GL_LINE_STRIP_ADJACENCY));
-    EXPECT_TRUE(vertexBufferChanged);
-    EXPECT_TRUE(dataLoaded);
+    EXPECT_TRUE(geometryState.vertexBufferChanged);
+    EXPECT_TRUE(geometryState.dataLoaded);
     EXPECT_EQ(uploadedIndices(), (std::vector<uint32_t>{1, 1, 2, 2, 5, 5, 6, 7, 7}));
     GLint64 vertexBytes = 0;
-    glGetNamedBufferParameteri64v(vertexBuffer, GL_BUFFER_SIZE, &vertexBytes);
+    glGetNamedBufferParameteri64v(geometryState.vertexBuffer, GL_BUFFER_SIZE, &vertexBytes);
     EXPECT_EQ(vertexBytes, 9 * 20);
     render();
-    EXPECT_FALSE(vertexBufferChanged) << "the frame took the new vertex buffer over";
+    EXPECT_FALSE(geometryState.vertexBufferChanged) << "the frame took the new vertex buffer over";
 }
 
 TEST_F(RenderTest, ADatasetWithoutPolylinesCreatesNoBuffersAndDrawsNothing) {
@@ -64,10 +63,10 @@ TEST_F(RenderTest, ADatasetWithoutPolylinesCreatesNoBuffersAndDrawsNothing) {
         currentDataset.polylines = nothing;
         preprocessLines(currentDataset);
         EXPECT_FALSE(uploadDatasetGeometry(currentDataset));
-        EXPECT_EQ(indexBuffer, 0u);
-        EXPECT_EQ(vertexBuffer, 0u);
-        EXPECT_EQ(inputLayout, 0u);
-        EXPECT_EQ(indexCount, 0u);
+        EXPECT_EQ(geometryState.indexBuffer, 0u);
+        EXPECT_EQ(geometryState.vertexBuffer, 0u);
+        EXPECT_EQ(geometryState.inputLayout, 0u);
+        EXPECT_EQ(geometryState.indexCount, 0u);
         Picture picture = render();
         auto [x, y] = project({0.5f, 0.5f, 0.5f});
         EXPECT_TRUE(nearlyEqual(picture.at(x, y), expectedBackground(y, picture.height), 1))
@@ -89,16 +88,16 @@ TEST_F(RenderTest, UploadLineGeometryLoadsTheFileIntoTheCurrentDataset) {
         "filumen_render_upload.obj", "v 0.1 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 1\nl 1 2 3\n");
     EXPECT_TRUE(uploadLineGeometry(path.string()));
     EXPECT_EQ(currentDataset.fileName, path.filename().string());
-    EXPECT_EQ(indexCount, 3u);
+    EXPECT_EQ(geometryState.indexCount, 3u);
 
-    GLuint keptIndexBuffer = indexBuffer;
+    GLuint keptIndexBuffer = geometryState.indexBuffer;
     EXPECT_THROW(uploadLineGeometry((std::filesystem::temp_directory_path() / "missing.obj").string()),
                  std::runtime_error);
-    EXPECT_EQ(indexBuffer, keptIndexBuffer) << "a failed load changes no GPU object";
+    EXPECT_EQ(geometryState.indexBuffer, keptIndexBuffer) << "a failed load changes no GPU object";
 
     std::filesystem::path empty = writeLineFile("filumen_render_empty.obj", "");
     EXPECT_FALSE(uploadLineGeometry(empty.string()));
-    EXPECT_EQ(indexBuffer, 0u);
+    EXPECT_EQ(geometryState.indexBuffer, 0u);
     std::filesystem::remove(path);
     std::filesystem::remove(empty);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RenderScene.h"
-#include "app/CurrentDataset.h"
+#include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 
 namespace {

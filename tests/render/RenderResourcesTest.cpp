@@ -1,14 +1,16 @@
 // Size-dependent resources: resize, an empty client area, k-buffers larger than the device's
-// largest shader-storage block, sizes that are not multiples of the clear group, and layer
-// counts outside 1..16.
+// largest shader-storage block, sizes that are not multiples of the clear group, layer
+// counts outside 1..16; a resource the GL refuses.
 
 #include <vector>
 
 #include <epoxy/gl.h>
 
 #include "RenderScene.h"
+#include "platform/ClientArea.h"
 #include "render/RenderSettings.h"
-#include "render/RendererObjects.h"
+#include "render/Renderer.h"
+#include "render/RendererState.h"
 
 namespace {
 
@@ -39,9 +41,9 @@ bool samePicture(const Picture& a, const Picture& b) { return a.rgba == b.rgba; 
 TEST_F(RenderTest, AResizeRebuildsTheKBufferAndTheViewport) {
     renderSettings.staticRadius = 0.03f;
     loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 9)});
-    EXPECT_EQ(kBufferSize, 320 * 240 * 128);
+    EXPECT_EQ(renderer.kBufferSize, 320 * 240 * 128);
     resize(800, 600);
-    EXPECT_EQ(kBufferSize, 800 * 600 * 128);
+    EXPECT_EQ(renderer.kBufferSize, 800 * 600 * 128);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 800);
@@ -63,15 +65,15 @@ TEST_F(RenderTest, AnEmptyClientAreaHasNoKBufferAndTheNextValidSizeRebuildsIt) {
     renderSettings.staticRadius = 0.03f;
     loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 9)});
     resize(0, 0);
-    EXPECT_EQ(kBuffer, 0u);
-    EXPECT_EQ(depthTexture, 0u);
+    EXPECT_EQ(renderer.kBuffer, 0u);
+    EXPECT_EQ(renderer.depthTexture, 0u);
     render();  // no GL error, no exit
     resize(640, 0);
-    EXPECT_EQ(kBuffer, 0u);
+    EXPECT_EQ(renderer.kBuffer, 0u);
     render();
     resize(320, 240);
-    EXPECT_NE(kBuffer, 0u);
-    EXPECT_EQ(kBufferSize, 320 * 240 * 128);
+    EXPECT_NE(renderer.kBuffer, 0u);
+    EXPECT_EQ(renderer.kBufferSize, 320 * 240 * 128);
     Picture picture = render();
     auto [x, y] = project({0.5f, 0.5f, 0.5f});
     EXPECT_FALSE(nearlyEqual(picture.at(x, y), expectedBackground(y, 240), 20));
@@ -87,7 +89,7 @@ TEST_F(RenderTest, WindowSizedKBuffersBeyondTheBlockLimitKeepAllSixteenLayers) {
         resize(width, height);
         useStackSettings();
         loadScene(stackedTubes());
-        EXPECT_GT(kBufferSize, static_cast<GLsizeiptr>(blockLimit));
+        EXPECT_GT(renderer.kBufferSize, static_cast<GLsizeiptr>(blockLimit));
         auto [x, y] = project({0.5f, 0.5f, 0.5f});
 
         renderSettings.layerCount = 8;
@@ -140,4 +142,23 @@ TEST_F(RenderTest, TheKBufferClearCoversSizesThatAreNotMultiplesOfEight) {
                 ASSERT_TRUE(nearlyEqual(cleared.at(x, y), Rgb{0, 0, 0}, 0)) << x << ", " << y;
         }
     }
+}
+
+// A resource the GL refuses is reported to the caller with its message and the GL error; the
+// renderer is left to the usual release and the next creation at a valid size works.
+TEST_F(RenderTest, AResourceTheGlRefusesIsReportedAndTheNextCreationSucceeds) {
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    releaseRenderResources();
+    clientWidth = largestTexture + 1;
+    clientHeight = 1;
+    Result result = createRenderResources();
+    EXPECT_EQ(result.failure, "Failed to create depth/stencil texture\nGL error 0x0501\n");
+
+    renderSettings.staticRadius = 0.03f;
+    loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 9)});
+    resize(320, 240);
+    Picture picture = render();
+    auto [x, y] = project({0.5f, 0.5f, 0.5f});
+    EXPECT_FALSE(nearlyEqual(picture.at(x, y), expectedBackground(y, 240), 20));
 }

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <epoxy/gl.h>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
 #include "camera/FlyCamera.h"
+#include "platform/ClientArea.h"
 #include "platform/OffscreenContext.h"
 #include "render/FramePasses.h"
 #include "render/LineGeometryUpload.h"
@@ -92,7 +92,11 @@ void RenderTest::SetUpTestSuite() {
     context = createOffscreenContext();
     if (context == nullptr)
         std::abort();
-    createDeviceAndShaders(context);
+    Result created = createDeviceAndShaders(context);
+    if (!created.ok()) {
+        std::fputs(created.failure.c_str(), stderr);
+        std::abort();
+    }
 }
 
 void RenderTest::TearDownTestSuite() {
@@ -104,10 +108,9 @@ void RenderTest::TearDownTestSuite() {
 
 void RenderTest::SetUp() {
     renderSettings = RenderSettings{};
-    clientWidth = 320;
-    clientHeight = 240;
-    createOffscreenBackBuffer(clientWidth, clientHeight);
-    createRenderResources();
+    setClientArea(320, 240);
+    ASSERT_TRUE(createOffscreenBackBuffer(clientWidth, clientHeight).ok());
+    ASSERT_TRUE(createRenderResources().ok());
     placeCamera({0.5f, 0.5f, -1.0f});
 }
 
@@ -122,9 +125,10 @@ void RenderTest::resize(int32_t width, int32_t height) {
     releaseRenderResources();
     clientWidth = width;
     clientHeight = height;
-    if (width > 0 && height > 0)
-        createOffscreenBackBuffer(width, height);
-    createRenderResources();
+    if (width > 0 && height > 0) {
+        ASSERT_TRUE(createOffscreenBackBuffer(width, height).ok());
+    }
+    ASSERT_TRUE(createRenderResources().ok());
 }
 
 void RenderTest::loadScene(const std::vector<Polyline>& polylines) {
@@ -142,7 +146,7 @@ void RenderTest::placeCamera(Point position) {
 }
 
 Picture RenderTest::render() {
-    renderPasses();
+    renderPasses(FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, currentDataset, geometryState});
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return Picture{offscreenWidth(), offscreenHeight(), readOffscreenBackBuffer()};
 }

@@ -1,26 +1,23 @@
-// A shader file that does not compile, or is missing, ends the program at start-up with exit code
-// -1 and the compiler's text on the standard error stream. Runs filumen-render as the child process
-// in a working directory with its own copy of shaders/.
+// A shader file that does not compile, or is missing, makes createDeviceAndShaders fail with the
+// compiler's text, in the calling process; once the file is mended, the next creation succeeds.
+// Runs in a working directory with its own copy of shaders/.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/OffscreenContext.h"
+#include "render/Renderer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramResult {
-    int exitStatus = -1;
-    std::string standardError;
-};
 
 class ShaderFailureTest : public ::testing::Test {
 protected:
@@ -32,44 +29,60 @@ protected:
         fs::remove_all(workingDirectory);
         fs::create_directories(workingDirectory);
         fs::copy(fs::path(FILUMEN_SOURCE_DIR) / "shaders", workingDirectory / "shaders");
-        std::ofstream(workingDirectory / "line.obj") << "v 0.1 0.5 0.5\nvt 0\nv 0.5 0.5 0.5\nvt 1\nl 1 2\n";
+        previousDirectory = fs::current_path();
+        fs::current_path(workingDirectory);
+        context = createOffscreenContext();
+        ASSERT_NE(context, nullptr);
     }
 
-    void TearDown() override { fs::remove_all(workingDirectory); }
+    void TearDown() override {
+        releaseDevice();
+        destroyOffscreenContext(context);
+        fs::current_path(previousDirectory);
+        fs::remove_all(workingDirectory);
+    }
 
-    ProgramResult runRenderer() const {
-        fs::path errorFile = workingDirectory / "stderr.txt";
-        std::string command = "cd '" + workingDirectory.string() + "' && '" + FILUMEN_RENDER +
-                              "' --size 64x48 line.obj 2> '" + errorFile.string() + "' > /dev/null";
-        int status = std::system(command.c_str());
-        std::ifstream errors(errorFile);
-        ProgramResult result;
-        result.standardError.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
-        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Creates the device and programs, then releases them again for the next attempt.
+    Result createAndRelease() {
+        Result result = createDeviceAndShaders(context);
+        releaseShaderPrograms();
+        releaseDevice();
         return result;
     }
 
     fs::path workingDirectory;
+    fs::path previousDirectory;
+    GLFWwindow* context = nullptr;
 };
 
+TEST_F(ShaderFailureTest, AFailingShaderFileIsReportedWithTheCompilerTextAndCanBeMended) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> damage;
+        const char* compilerText;
+    };
+    const Case cases[] = {
+        {"syntax error", "background.hlsl",
+         [](const fs::path& file) { std::ofstream(file, std::ios::app) << "\nfloat4 broken( {\n"; }, "ERROR"},
+        {"missing file", "resolveShader.hlsl", [](const fs::path& file) { fs::remove(file); },
+         "cannot read the file"},
+    };
+    ASSERT_TRUE(createAndRelease().ok()) << "the copied shaders compile";
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const fs::path file = fs::path("shaders") / failure.file;
+        const fs::path kept = workingDirectory / "kept.hlsl";
+        fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+        failure.damage(file);
+        Result result = createAndRelease();
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.failure.rfind("shaders/" + std::string(failure.file), 0), 0u) << result.failure;
+        EXPECT_NE(result.failure.find(failure.compilerText), std::string::npos) << result.failure;
+
+        fs::copy_file(kept, file, fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(createAndRelease().ok()) << "the mended file compiles again";
+    }
+}
+
 }  // namespace
-
-TEST_F(ShaderFailureTest, TheCopiedShadersCompile) {
-    ProgramResult result = runRenderer();
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-}
-
-TEST_F(ShaderFailureTest, ASyntaxErrorEndsTheProgramWithTheCompilerText) {
-    std::ofstream(workingDirectory / "shaders" / "background.hlsl", std::ios::app) << "\nfloat4 broken( {\n";
-    ProgramResult result = runRenderer();
-    EXPECT_EQ(result.exitStatus, 255);
-    EXPECT_NE(result.standardError.find("shaders/background.hlsl"), std::string::npos) << result.standardError;
-    EXPECT_NE(result.standardError.find("ERROR"), std::string::npos) << result.standardError;
-}
-
-TEST_F(ShaderFailureTest, AMissingShaderFileEndsTheProgramTheSameWay) {
-    fs::remove(workingDirectory / "shaders" / "resolveShader.hlsl");
-    ProgramResult result = runRenderer();
-    EXPECT_EQ(result.exitStatus, 255);
-    EXPECT_NE(result.standardError.find("shaders/resolveShader.hlsl"), std::string::npos) << result.standardError;
-}

@@ -2,8 +2,6 @@
 // built and ended with mouse input fed in between; items are found by sliding the mouse over a
 // window until the item with the expected Dear ImGui identifier is hovered, and what a window
 // shows is read back through Dear ImGui's text log, which records every text drawn in a frame.
-#include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
-#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -20,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ClientArea.h"
-#include "app/CurrentDataset.h"
+#include "app/DataLoad.h"
+#include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 #include "tests/ui/HeadlessUi.h"
@@ -44,6 +42,7 @@ protected:
         frameRateHistory.clear();
         loadMessage.clear();
         fileBrowser.clearSelected();
+        setLoadRequest(nullptr);
         clientWidth = 1024;
         clientHeight = 768;
 
@@ -448,7 +447,9 @@ void confirmInBrowser(const fs::path& directory, const std::string& name) {
     fileBrowser.confirmed = true;
 }
 
+// With the shell's load path installed: these files fail before anything reaches the GPU.
 TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
+    setLoadRequest(loadDataFile);
     TemporaryDirectory directory;
     ASSERT_FALSE(directory.path.empty());
     std::ofstream(directory.path / "notes.txt") << "v 0 0 0\n";
@@ -472,65 +473,36 @@ TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
     expectAbsent(toolBoxText(), {"extension error", "Dismiss"});
 }
 
-// A load that gets as far as the upload needs a GL context; Dear ImGui still runs without a
-// renderer.
-class ToolBoxUploadTest : public ToolBoxTest {
-protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-        ToolBoxTest::SetUp();
-        ASSERT_EQ(glfwInit(), GLFW_TRUE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 5);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        window = glfwCreateWindow(64, 64, "tool box upload test", nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-        glfwMakeContextCurrent(window);
-    }
-
-    void TearDown() override {
-        if (window != nullptr) {
-            releaseLineGeometry();
-            glfwDestroyWindow(window);
-        }
-        glfwTerminate();
-        ToolBoxTest::TearDown();
-    }
-
-    GLFWwindow* window = nullptr;
-};
-
-TEST_F(ToolBoxUploadTest, FileWithoutPolylinesIsShownUntilTheNextLoad) {
+// The tool box only asks for the load: whatever its host installed gets the file's full path,
+// once, after the selection and the last message are cleared.
+TEST_F(ToolBoxTest, AConfirmedFileGoesToTheLoadRequestOnce) {
     TemporaryDirectory directory;
     ASSERT_FALSE(directory.path.empty());
-    // Vertices without an "l" record close no polyline.
-    std::ofstream(directory.path / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
-    std::ofstream twoLines(directory.path / "two lines.obj");
-    for (int polyline = 0; polyline < 2; ++polyline) {
-        for (int vertex = 0; vertex < 4; ++vertex) {
-            twoLines << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
-        }
-        twoLines << "l\n";
-    }
-    twoLines.close();
+    std::vector<std::string> requested;
+    std::string messageSeenByTheRequest = "not called";
+    setLoadRequest([&](const std::string& path) {
+        requested.push_back(path);
+        messageSeenByTheRequest = loadMessage;
+    });
+    loadMessage = "an earlier failure";
 
-    confirmInBrowser(directory.path, "open.obj");
+    confirmInBrowser(directory.path, "scan.obj");
+    frame();
+    frame();
+    EXPECT_EQ(requested, (std::vector<std::string>{(directory.path / "scan.obj").string()}));
+    EXPECT_EQ(messageSeenByTheRequest, "");
+    EXPECT_FALSE(fileBrowser.hasSelected());
+
+    reportLoadFailure("file scan.obj holds no polylines");
+    expectInOrder(toolBoxText(), {"File\n", "file scan.obj holds no polylines\n", "Dismiss\n"});
+}
+
+// Without a load request (before the shell wires one) a confirmed file is dropped quietly.
+TEST_F(ToolBoxTest, WithoutALoadRequestAConfirmedFileIsDropped) {
+    confirmInBrowser(fs::temp_directory_path(), "scan.obj");
     frame();
     EXPECT_FALSE(fileBrowser.hasSelected());
-    EXPECT_EQ(loadMessage, "file open.obj holds no polylines");
-    expectInOrder(toolBoxText(), {"File\n", "file open.obj holds no polylines\n", "Dismiss\n"});
-
-    confirmInBrowser(directory.path, "two lines.obj");
-    frame();
     EXPECT_EQ(loadMessage, "");
-    EXPECT_TRUE(dataLoaded);
-    EXPECT_EQ(indexCount, 8u);
-    expectAbsent(toolBoxText(), {"holds no polylines", "Dismiss"});
-    frame();
-    frame();
-    expectInOrder(statisticsText(), {"Dataset Information\n", "File:             two lines.obj\n",
-                                     "Polyline-Count:   2\n", "Vertex-Count:     8\n"});
 }
 
 }  // namespace

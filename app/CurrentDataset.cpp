@@ -1,3 +1,0 @@
-#include "app/CurrentDataset.h"
-
-LineDataset currentDataset;

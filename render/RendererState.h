@@ -1,0 +1,83 @@
+#pragma once
+// The renderer's GL objects in one state struct, shared by the files of render/ (the shell and
+// the tools use Renderer.h, FramePasses.h, LineGeometryUpload.h and OffscreenTarget.h instead).
+// A GL name is 0 while its object does not exist. Each group has one creator and one releaser:
+//   device           createDeviceAndShaders .. releaseDevice
+//   shader programs  createDeviceAndShaders .. releaseShaderPrograms
+//   resources        createRenderResources .. releaseRenderResources
+//   offscreen target createOffscreenBackBuffer .. releaseOffscreenBackBuffer
+//   frame            drawVertexBuffer, written by uploadFrameConstants only
+// The line geometry is not here: it is the input the frame passes draw (LineGeometryUpload.h).
+
+#include <cstdint>
+
+#include <epoxy/gl.h>
+
+// Shader-storage bindings of the k-buffer (registers u0, u1 and t0 of the shader files).
+constexpr GLuint kBufferClearBinding = 0;
+constexpr GLuint kBufferInsertBinding = 1;
+constexpr GLuint kBufferResolveBinding = 2;
+// Uniform-block binding of FrameConstants and ComputeConstants (register b0).
+constexpr GLuint constantBlockBinding = 0;
+// Bytes of one k-buffer entry: the depth and the packed colour, two 32-bit words.
+constexpr GLsizeiptr kBufferEntryBytes = 8;
+
+// Pipeline states: plain records, applied when a pass binds them.
+struct DepthStencilState {
+    GLboolean depthWrite = GL_FALSE;
+    GLenum depthCompare = GL_LESS;
+};
+
+struct BlendState {
+    bool blendEnabled = false;
+    GLenum sourceColor = GL_ONE, destinationColor = GL_ZERO, colorOperation = GL_FUNC_ADD;
+    GLenum sourceAlpha = GL_ONE, destinationAlpha = GL_ZERO, alphaOperation = GL_FUNC_ADD;
+};
+
+struct RasterizerState {
+    GLenum fillMode = GL_FILL;
+    bool cullEnabled = false;
+    GLenum frontFace = GL_CCW;
+    bool depthClipEnabled = true;
+    bool scissorEnabled = false;
+};
+
+struct RendererState {
+    // Device.
+    GLuint backBufferFramebuffer = 0;  // framebuffer the passes draw into: 0 is the window's
+    GLuint programPipeline = 0;        // the stages of each pass are set on it before the pass
+    GLuint emptyVertexArray = 0;       // bound for the draws that read no vertex buffer
+
+    // Separable shader programs, one per stage of each pass.
+    GLuint tubeVertexShader = 0, tubeGeometryShader = 0, tubePixelShader = 0;
+    GLuint clearComputeShader = 0;
+    GLuint backgroundVertexShader = 0, backgroundPixelShader = 0;
+    GLuint resolveVertexShader = 0, resolvePixelShader = 0;
+
+    // Size-dependent resources.
+    GLuint kBuffer = 0;          // 0 while the client area is empty
+    GLsizeiptr kBufferSize = 0;  // bytes: width x height x maxLayerCount x kBufferEntryBytes
+    // Cleared every frame although no pass binds it as a target: the frame's steps keep it.
+    GLuint depthTexture = 0;     // 0 while the client area is empty
+    DepthStencilState resolveDepthState, tubeDepthState;
+    BlendState alphaBlendState;
+    RasterizerState rasterizerState;
+    GLuint frameConstantBuffer = 0;    // sizeof(FrameConstants) bytes
+    GLuint computeConstantBuffer = 0;  // sizeof(ComputeConstants) bytes
+
+    // Offscreen target (tools and tests).
+    GLuint offscreenFramebuffer = 0;
+    GLuint offscreenColorTexture = 0;
+    int32_t offscreenTargetWidth = 0;
+    int32_t offscreenTargetHeight = 0;
+
+    // The vertex buffer the tube pass binds; it takes over a new upload at the start of the next
+    // frame, since the viewer uploads inside the user-interface step after the frame's passes.
+    GLuint drawVertexBuffer = 0;
+};
+
+extern RendererState renderer;
+
+void bindDepthStencilState(const DepthStencilState& state);
+void bindBlendState(const BlendState& state);
+void bindRasterizerState(const RasterizerState& state);
