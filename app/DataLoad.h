@@ -1,13 +1,37 @@
 #pragma once
 // The viewer's load path: the one way a line-data file becomes the current dataset and its
-// geometry. The shell installs loadDataFile as the tool box's load request; a later command-line
-// file or a dropped file goes through it as well.
+// geometry, whether it was chosen in the file browser, dropped on the window or named on the
+// command line. Reading, parsing, preprocessing and flattening run on a worker thread
+// (BackgroundLoader, data/BackgroundLoad.h); the upload runs on the main thread between two
+// frames. Main thread only.
+//
+// A load that fails in any way leaves the viewer as it was: the current dataset, its geometry and
+// its statistics stay, and the tool box says why (reportLoadFailure).
 
 #include <string>
 
-// Loads the file at path with uploadLineGeometry on the calling (main) thread. A load failure
-// (missing file, wrong extension, unreadable, ...) and a file without polylines ("file <name>
-// holds no polylines") are reported to the tool box with reportLoadFailure; the viewer goes on
-// with what it had. A GPU object the GL refuses ends the viewer: the message on the standard
-// error stream, exit code -1.
-void loadDataFile(const std::string& path);
+class BackgroundLoader;
+
+// The viewer's one background loader; the tool box shows its progress and offers its "Cancel".
+BackgroundLoader& dataLoader();
+
+// The shell's load request: starts loading path in the background. A load still running is
+// cancelled and its outcome dropped.
+void requestDataLoad(const std::string& path);
+
+// Called by the shell once per frame, after the frame was presented: when the background load has
+// ended, uploads its geometry and makes it the current dataset, drawn from the next frame on. A
+// load failure, a file without polylines ("file <name> holds no polylines") and a GPU object the
+// GL refuses ("file <name> cannot be drawn: <the GL message>", "not enough memory to draw file
+// <name>") are reported with reportLoadFailure; a cancelled load changes nothing and says nothing.
+void finishDataLoad();
+
+// The window's drop handler, for the paths GLFW hands over (count of them, UTF-8). The first file
+// goes through the tool box's load request (requestFileLoad) as a file chosen in the dialog does;
+// when there are more, the tool box says so ("only the first of 2 dropped files is loaded; the
+// other was ignored", "only the first of 3 dropped files is loaded; the other 2 were ignored")
+// until the load reports a failure of its own.
+void loadDroppedFiles(int count, const char** paths);
+
+// Cancels the background load and waits for its worker; the shell calls it when it shuts down.
+void endDataLoads();

@@ -11,6 +11,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "data/BackgroundLoad.h"
 #include "app/Frame.h"
 #include "camera/FlyCamera.h"
 #include "platform/ClientArea.h"
@@ -93,6 +94,10 @@ void onFramebufferSize(GLFWwindow*, int width, int height) {
     resizeClientArea(width, height);
 }
 
+void onDrop(GLFWwindow*, int count, const char** paths) {
+    loadDroppedFiles(count, paths);
+}
+
 void installWindowCallbacks(GLFWwindow* window) {
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetCursorPosCallback(window, onCursorPos);
@@ -102,6 +107,7 @@ void installWindowCallbacks(GLFWwindow* window) {
     glfwSetKeyCallback(window, onKey);
     glfwSetCharCallback(window, onChar);
     glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+    glfwSetDropCallback(window, onDrop);
 }
 
 void createInput() {
@@ -128,13 +134,17 @@ void initUiBackends() {
 void wireUserInterface() {
     fileBrowser.setTitle("Open Line-Data File");
     fileBrowser.setTypeFilters({".obj"});
-    setLoadRequest(loadDataFile);
+    setLoadRequest(requestDataLoad);
+    showLoadProgressOf(&dataLoader());
 }
 
 }  // namespace
 
-int runViewer() {
+int runViewer(const std::string& startFile) {
     startUp();
+    if (!startFile.empty()) {
+        requestFileLoad(startFile);
+    }
     runMainLoop();
     shutDown();
     return 0;
@@ -175,6 +185,7 @@ void runFrame() {
     frameStart = std::chrono::steady_clock::now();
     flyCamera.update(frameTimeMs / 1000.0f);
     renderFrame();
+    finishDataLoad();
 }
 
 void resizeClientArea(int width, int height) {
@@ -186,6 +197,7 @@ void resizeClientArea(int width, int height) {
 }
 
 void shutDown() {
+    endDataLoads();
     releaseRenderResources();
     releaseShaderPrograms();
     ImGui_ImplOpenGL3_Shutdown();

@@ -13,16 +13,19 @@ extern GLFWwindow* mainWindow;  // from startUp until shutDown, else nullptr
 extern std::chrono::steady_clock::time_point frameStart;  // when the current frame's timing began
 extern float frameTimeMs;  // duration of the last frame in milliseconds
 
-// The whole program: startUp, runMainLoop, shutDown. Returns the exit code, 0.
-int runViewer();
+// The whole program: startUp, then, when startFile is not empty, a load request for it
+// (requestFileLoad, as if it was chosen in the file browser), runMainLoop, shutDown. Returns the
+// exit code, 0.
+int runViewer(const std::string& startFile = {});
 
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
 // dark style), createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends,
 // createRenderResources, then the wiring of the user interface: the file browser's title "Open
-// Line-Data File" and filter ".obj", and loadDataFile (app/DataLoad.h) as the tool box's load
-// request. Installs the window callbacks, which run only while events are processed. A failed
-// step ends the process through endOnFailure.
+// Line-Data File" and filter ".obj", requestDataLoad (app/DataLoad.h) as the tool box's load
+// request and dataLoader's progress shown in the tool box. Installs the window callbacks, which
+// run only while events are processed; a dropped file goes to loadDroppedFiles. A failed step ends
+// the process through endOnFailure.
 void startUp();
 
 // Sets frameStart, then until the window is asked to close: processes every pending event,
@@ -38,7 +41,8 @@ void runMainLoop();
 void processPendingEvents();
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
-// flyCamera.update with the time in seconds, renderFrame (app/Frame.h).
+// flyCamera.update with the time in seconds, renderFrame (app/Frame.h), then finishDataLoad, so
+// that a finished load is uploaded between two frames and drawn from the next one.
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
@@ -47,7 +51,8 @@ void runFrame();
 // endOnFailure). The default framebuffer follows the window on its own.
 void resizeClientArea(int width, int height);
 
-// In this order: releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
+// In this order: endDataLoads (a running load is cancelled and its worker waited for),
+// releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
 // GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
 void shutDown();
 

@@ -1,5 +1,6 @@
 #include "app/Shell.h"
 
-int main() {
-    return runViewer();
+// filumen [FILE]
+int main(int argc, char** argv) {
+    return runViewer(argc > 1 ? argv[1] : "");
 }

@@ -400,6 +400,12 @@ TextBuffer readWholeFile(std::ifstream& stream, const fs::path& filePath, size_t
     return text;
 }
 
+void throwIfCancelled(const LoadProgress* progress) {
+    if (progress != nullptr && progress->cancelRequested.load()) {
+        throw LoadCancelled();
+    }
+}
+
 float secondsSince(std::chrono::steady_clock::time_point start) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - start);
@@ -408,7 +414,7 @@ float secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-void loadLineFile(LineDataset& dataset, std::string path) {
+void loadLineFile(LineDataset& dataset, std::string path, LoadProgress* progress) {
     resetStatistics(dataset);
     const auto start = std::chrono::steady_clock::now();
 
@@ -429,8 +435,17 @@ void loadLineFile(LineDataset& dataset, std::string path) {
         throw std::runtime_error("failed to load file " + fileName);
     }
     size_t size = 0;
+    throwIfCancelled(progress);
     const TextBuffer text = readWholeFile(stream, filePath, size);
+    if (progress != nullptr) {
+        progress->fileSize = size;
+    }
+    throwIfCancelled(progress);
     std::vector<Polyline> polylines = parseLineText(text.get(), size);
+    throwIfCancelled(progress);
+    if (progress != nullptr) {
+        progress->bytesProcessed = size;
+    }
 
     dataset.loadingTime = secondsSince(start);
     dataset.polylines = std::move(polylines);

@@ -1,6 +1,7 @@
 #include "render/LineGeometryUpload.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "data/LineGeometry.h"
@@ -57,21 +58,46 @@ void createInputLayout(GLuint& inputLayout) {
     throwOnGlFailure("Failed to create index input layout\n");
 }
 
-void createGeometryObjects(const std::vector<LineVertex>& vertices, const std::vector<uint32_t>& indices) {
-    createFilledBuffer(geometryState.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
-                       "Failed to create index buffer\n");
-    createFilledBuffer(geometryState.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
-                       "vertexBuffer", "Failed to create vertex buffer\n");
-    createInputLayout(geometryState.inputLayout);
+void releaseGeometryObjects(LineGeometryState& state) {
+    releaseGlBuffer(state.indexBuffer);
+    releaseGlBuffer(state.vertexBuffer);
+    glDeleteVertexArrays(1, &state.inputLayout);
+    state.inputLayout = 0;
+}
+
+// The objects go into a state of their own, so that a refusal leaves the drawn geometry alone.
+LineGeometryState createGeometry(const std::vector<LineVertex>& vertices, std::vector<uint32_t>& indices) {
+    cutOutOfRangeIndices(indices, vertices.size());
+    LineGeometryState created;
+    try {
+        createFilledBuffer(created.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
+                           "Failed to create index buffer\n");
+        createFilledBuffer(created.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
+                           "vertexBuffer", "Failed to create vertex buffer\n");
+        createInputLayout(created.inputLayout);
+    } catch (const GeometryUploadFailure&) {
+        releaseGeometryObjects(created);
+        throw;
+    }
+    created.indexCount = static_cast<uint32_t>(indices.size());
+    created.vertexBufferChanged = true;
+    created.dataLoaded = true;
+    return created;
+}
+
+bool uploadFlatGeometry(const std::vector<LineVertex>& vertices, std::vector<uint32_t>& indices) {
+    if (vertices.empty())
+        return false;
+    LineGeometryState created = createGeometry(vertices, indices);
+    releaseGeometryObjects(geometryState);
+    geometryState = created;
+    return true;
 }
 
 }  // namespace
 
 void releaseLineGeometry() {
-    releaseGlBuffer(geometryState.indexBuffer);
-    releaseGlBuffer(geometryState.vertexBuffer);
-    glDeleteVertexArrays(1, &geometryState.inputLayout);
-    geometryState.inputLayout = 0;
+    releaseGeometryObjects(geometryState);
     geometryState.indexCount = 0;
     geometryState.vertexBufferChanged = true;
 }
@@ -80,26 +106,24 @@ bool uploadDatasetGeometry(const LineDataset& dataset) {
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
     flattenPolylines(dataset, vertices, indices);
-    cutOutOfRangeIndices(indices, vertices.size());
+    return uploadFlatGeometry(vertices, indices);
+}
 
-    releaseLineGeometry();
-    if (vertices.empty())
+bool replaceCurrentDataset(LineDataset&& dataset, const std::vector<LineVertex>& vertices,
+                           std::vector<uint32_t>& indices) {
+    if (!uploadFlatGeometry(vertices, indices))
         return false;
-    try {
-        createGeometryObjects(vertices, indices);
-    } catch (const GeometryUploadFailure&) {
-        releaseLineGeometry();
-        throw;
-    }
-    geometryState.indexCount = static_cast<uint32_t>(indices.size());
-    geometryState.vertexBufferChanged = true;
-    geometryState.dataLoaded = true;
+    currentDataset = std::move(dataset);
     return true;
 }
 
 bool uploadLineGeometry(const std::string& path) {
-    loadLineFile(currentDataset, path);
-    return uploadDatasetGeometry(currentDataset);
+    LineDataset loaded;
+    loadLineFile(loaded, path);
+    std::vector<LineVertex> vertices;
+    std::vector<uint32_t> indices;
+    flattenPolylines(loaded, vertices, indices);
+    return replaceCurrentDataset(std::move(loaded), vertices, indices);
 }
 
 void resetCurrentDataset() { currentDataset = LineDataset{}; }

@@ -1,12 +1,13 @@
 #pragma once
 // The current dataset and its GPU line geometry: the vertex and index buffers and the input
 // layout that the tube pass draws. Both are written only here (uploadLineGeometry,
-// uploadDatasetGeometry, releaseLineGeometry, resetCurrentDataset); the frame passes take the
-// geometry state as an input, the tool box reads the dataset's figures.
+// uploadDatasetGeometry, replaceCurrentDataset, releaseLineGeometry, resetCurrentDataset); the
+// frame passes take the geometry state as an input, the tool box reads the dataset's figures.
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -21,8 +22,7 @@ constexpr uint32_t vertexOffset = 0;
 constexpr GLenum lineTopology = GL_LINE_STRIP_ADJACENCY;
 
 // All zero or false before the first upload. An upload replaces the buffers, the input layout
-// and indexCount; a dataset without any vertex leaves the three objects at 0 and indexCount at
-// 0, and the tube pass then draws nothing.
+// and indexCount; with all three objects at 0 and indexCount at 0 the tube pass draws nothing.
 struct LineGeometryState {
     GLuint indexBuffer = 0;   // 32-bit indices, indexCount entries
     GLuint vertexBuffer = 0;  // LineVertex records, vertexStride bytes each
@@ -38,24 +38,33 @@ extern LineGeometryState geometryState;
 
 // Thrown by an upload when the GL refuses one of its objects. what() is the object's message
 // ("Failed to create index buffer\n", "Failed to create vertex buffer\n" or "Failed to create
-// index input layout\n") followed by the GL error; the viewer prints it and ends with -1.
+// index input layout\n") followed by the GL error.
 class GeometryUploadFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads the line-data file at path into currentDataset (loadLineFile: checks, parsing,
-// preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
-// GPU object or state changes. Returns false when the file holds no polyline with vertices: then
-// nothing is drawn until the next upload, and the caller should tell the user.
+// Every upload below is all or nothing: it creates the new objects first and releases the previous
+// ones only once all exist. When it fails (GeometryUploadFailure, or std::bad_alloc when memory
+// runs out) or finds no vertex (it returns false), currentDataset and geometryState are as they
+// were and the previous geometry is still drawn. Index entries beyond the vertex list (a one-vertex
+// polyline at the end) become the strip cut 0xFFFFFFFF, so no draw reads outside the vertex buffer.
+// Peak GPU memory: the previous and the new buffers.
+
+// Loads the line-data file at path (loadLineFile: checks, parsing, preprocessing) into a dataset
+// of its own, then makes it the current dataset with replaceCurrentDataset. Load failures are
+// thrown as loadLineFile throws them.
 bool uploadLineGeometry(const std::string& path);
 
-// Flattens dataset's polylines and replaces the geometry state with new buffers holding them
-// (the previous objects are released). Returns false, and creates no buffer, when there is no
-// vertex. Index entries beyond the vertex list (a one-vertex polyline at the end) become the
-// strip cut 0xFFFFFFFF, so no draw reads outside the vertex buffer. Throws GeometryUploadFailure
-// when the GL refuses an object; the geometry state is then empty, as after releaseLineGeometry.
+// Replaces the geometry state with new buffers holding dataset's polylines (flattened here).
+// Leaves currentDataset alone.
 bool uploadDatasetGeometry(const LineDataset& dataset);
+
+// Replaces the geometry state with new buffers holding vertices and indices, which must be
+// flattenPolylines of dataset (indices are cut to the vertex list in place), then moves dataset
+// into currentDataset.
+bool replaceCurrentDataset(LineDataset&& dataset, const std::vector<LineVertex>& vertices,
+                           std::vector<uint32_t>& indices);
 
 // Releases the three objects of the last upload and empties the geometry state except
 // dataLoaded. Called by releaseDevice.

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <utility>
 
+#include "data/BackgroundLoad.h"
 #include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
@@ -21,6 +22,7 @@ std::string loadMessage;
 namespace {
 
 LoadRequest loadRequest;
+BackgroundLoader* shownLoader = nullptr;
 
 constexpr float sectionIndent = 20.0f;
 
@@ -75,6 +77,29 @@ void drawLoadMessage() {
     ImGui::PopStyleColor();
     if (ImGui::Button("Dismiss")) {
         loadMessage.clear();
+    }
+    ImGui::Separator();
+}
+
+void drawLoadProgress() {
+    if (shownLoader == nullptr || !shownLoader->busy()) {
+        return;
+    }
+    const LoadFigures figures = shownLoader->figures();
+    constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
+    const double megabytesRead = double(figures.bytesRead) / bytesPerMegabyte;
+    const double fileMegabytes = double(figures.fileSize) / bytesPerMegabyte;
+    const double rate = figures.seconds > 0.0 ? megabytesRead / figures.seconds : 0.0;
+    const float fraction = figures.fileSize > 0 ? float(double(figures.bytesRead) / double(figures.fileSize)) : 0.0f;
+    char overlay[96];
+    std::snprintf(overlay, sizeof overlay, "%.1f / %.1f MB, %.1f MB/s", megabytesRead, fileMegabytes, rate);
+
+    ImGui::Text("Loading %s", figures.fileName.c_str());
+    ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), overlay);
+    if (figures.cancelling) {
+        ImGui::TextUnformatted("Cancelling ...");
+    } else if (ImGui::Button("Cancel")) {
+        shownLoader->cancel();
     }
     ImGui::Separator();
 }
@@ -192,6 +217,7 @@ void drawToolBoxWindow() {
     ImGui::SetWindowPos(ImVec2(-1.0f, -1.0f), ImGuiCond_Once);
     drawMenuBar();
     drawLoadMessage();
+    drawLoadProgress();
     drawBackgroundSection();
     drawDebugSection();
     drawColorSection();
@@ -251,16 +277,24 @@ void drawStatisticsWindow() {
 void requestConfirmedFile() {
     const std::string path = fileBrowser.getSelected().string();
     fileBrowser.clearSelected();
-    loadMessage.clear();
-    if (loadRequest) {
-        loadRequest(path);
-    }
+    requestFileLoad(path);
 }
 
 }  // namespace
 
 void setLoadRequest(LoadRequest request) {
     loadRequest = std::move(request);
+}
+
+void requestFileLoad(const std::string& path) {
+    loadMessage.clear();
+    if (loadRequest) {
+        loadRequest(path);
+    }
+}
+
+void showLoadProgressOf(BackgroundLoader* loader) {
+    shownLoader = loader;
 }
 
 void reportLoadFailure(std::string message) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class BackgroundLoader;
+
 // How the tool box asks its host to load a file: called with the file's absolute path, once per
 // confirmation, inside drawToolBox. The host reports a failure with reportLoadFailure, now or in
 // a later frame; success needs no report.
@@ -18,9 +20,17 @@ using LoadRequest = std::function<void(const std::string& path)>;
 // Installs the load request; an empty one (the state at start) drops confirmed files.
 void setLoadRequest(LoadRequest request);
 
+// What the dialog does with a confirmed file, for every other way of choosing one (a dropped file,
+// the command line): clears loadMessage, then passes path to the load request, if there is one.
+void requestFileLoad(const std::string& path);
+
+// The background loader whose running load the tool box shows below its menu bar: the file name,
+// a progress bar with the megabytes read of the file's size and the reading rate in MB/s, and a
+// "Cancel" button that cancels it. nullptr (the state at start) shows nothing. Not owned.
+void showLoadProgressOf(BackgroundLoader* loader);
+
 // Lays out the tool box, the statistics window and the file browser dialog, then, when a file was
-// confirmed in the dialog, clears the selection and loadMessage and passes the file to the load
-// request. Called by the shell's renderFrame once per frame between ImGui::NewFrame and
+// confirmed in the dialog, clears the selection and passes the file to requestFileLoad. Called by the shell's renderFrame once per frame between ImGui::NewFrame and
 // ImGui::Render.
 void drawToolBox();
 

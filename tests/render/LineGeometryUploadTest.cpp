@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 
 #include "RenderScene.h"
+#include "data/LineGeometry.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 
@@ -55,22 +56,34 @@ TEST_F(RenderTest, AnUploadPublishesBuffersCountsAndState) {
     EXPECT_FALSE(geometryState.vertexBufferChanged) << "the frame took the new vertex buffer over";
 }
 
-TEST_F(RenderTest, ADatasetWithoutPolylinesCreatesNoBuffersAndDrawsNothing) {
+// A file without polylines must not throw away what is shown: the previous dataset, its
+// statistics and its tubes stay.
+TEST_F(RenderTest, ADatasetWithoutPolylinesKeepsThePreviousDatasetAndItsTubes) {
     renderSettings.staticRadius = 0.03f;
     loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 9)});
+    const LineGeometryState shown = geometryState;
+    const int32_t shownVertexCount = currentDataset.vertexCount;
+    auto [x, y] = project({0.5f, 0.5f, 0.5f});
+    const Picture first = render();
+    const Rgb tube = first.at(x, y);
+    ASSERT_FALSE(nearlyEqual(tube, expectedBackground(y, first.height), 20));
+
     for (const std::vector<Polyline>& nothing : {std::vector<Polyline>{}, std::vector<Polyline>{Polyline{}}}) {
-        currentDataset = LineDataset{};
-        currentDataset.polylines = nothing;
-        preprocessLines(currentDataset);
-        EXPECT_FALSE(uploadDatasetGeometry(currentDataset));
-        EXPECT_EQ(geometryState.indexBuffer, 0u);
-        EXPECT_EQ(geometryState.vertexBuffer, 0u);
-        EXPECT_EQ(geometryState.inputLayout, 0u);
-        EXPECT_EQ(geometryState.indexCount, 0u);
-        Picture picture = render();
-        auto [x, y] = project({0.5f, 0.5f, 0.5f});
-        EXPECT_TRUE(nearlyEqual(picture.at(x, y), expectedBackground(y, picture.height), 1))
-            << "the previous file's tubes are gone";
+        LineDataset empty;
+        empty.fileName = "empty.obj";
+        empty.polylines = nothing;
+        preprocessLines(empty);
+        std::vector<LineVertex> vertices;
+        std::vector<uint32_t> indices;
+        flattenPolylines(empty, vertices, indices);
+        EXPECT_FALSE(uploadDatasetGeometry(empty));
+        EXPECT_FALSE(replaceCurrentDataset(std::move(empty), vertices, indices));
+        EXPECT_EQ(geometryState.vertexBuffer, shown.vertexBuffer);
+        EXPECT_EQ(geometryState.indexBuffer, shown.indexBuffer);
+        EXPECT_EQ(geometryState.indexCount, shown.indexCount);
+        EXPECT_EQ(currentDataset.vertexCount, shownVertexCount);
+        EXPECT_NE(currentDataset.fileName, "empty.obj");
+        EXPECT_TRUE(nearlyEqual(render().at(x, y), tube, 0)) << "the tubes are still drawn";
     }
 }
 
@@ -95,9 +108,13 @@ TEST_F(RenderTest, UploadLineGeometryLoadsTheFileIntoTheCurrentDataset) {
                  std::runtime_error);
     EXPECT_EQ(geometryState.indexBuffer, keptIndexBuffer) << "a failed load changes no GPU object";
 
+    EXPECT_EQ(currentDataset.fileName, path.filename().string()) << "a failed load keeps the dataset";
+    EXPECT_EQ(currentDataset.vertexCount, 3);
+
     std::filesystem::path empty = writeLineFile("filumen_render_empty.obj", "");
     EXPECT_FALSE(uploadLineGeometry(empty.string()));
-    EXPECT_EQ(geometryState.indexBuffer, 0u);
+    EXPECT_EQ(geometryState.indexBuffer, keptIndexBuffer);
+    EXPECT_EQ(currentDataset.fileName, path.filename().string());
     std::filesystem::remove(path);
     std::filesystem::remove(empty);
 }
