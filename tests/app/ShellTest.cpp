@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/DataLoad.h"
+#include "data/BackgroundLoad.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
 #include "render/LineGeometryUpload.h"
@@ -102,35 +105,44 @@ void confirmInBrowser(const std::filesystem::path& directory, const std::string&
     fileBrowser.confirmed = true;
 }
 
-// Start-up wires the browser and the tool box's load request; a confirmed file is loaded inside
-// the frame's tool-box step, and the next frame takes its vertex buffer over.
+// Frames until the background load has ended and was taken.
+void runFramesUntilLoaded() {
+    EXPECT_TRUE(processEventsUntil([] {
+        runFrame();
+        return !dataLoader().busy();
+    }));
+}
+
+// A folder of line files with the test's process id, so that test runs of other build trees on
+// this machine keep out of its way.
+struct LineFileFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("filumen_shell_load_" + std::to_string(getpid()));
+    LineFileFolder() { std::filesystem::create_directories(path); }
+    ~LineFileFolder() { std::filesystem::remove_all(path); }
+    // Writes `polylines` polylines of four vertices each.
+    void writeLines(const std::string& name, int polylines) const {
+        std::ofstream file(path / name);
+        for (int polyline = 0; polyline < polylines; ++polyline) {
+            for (int vertex = 0; vertex < 4; ++vertex) {
+                file << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
+            }
+            file << "l\n";
+        }
+    }
+};
+
+// Start-up wires the browser and the tool box's load request; a confirmed file loads in the
+// background and is uploaded between two frames, and the next frame takes its vertex buffer over.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
     EXPECT_EQ(fileBrowser.typeFilters, std::vector<std::string>{".obj"});
+    LineFileFolder folder;
+    folder.writeLines("two lines.obj", 2);
 
-    // The process id keeps test runs of other build trees on this machine out of the way.
-    const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("filumen_shell_load_" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-    // Vertices without an "l" record close no polyline.
-    std::ofstream(directory / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
-    std::ofstream twoLines(directory / "two lines.obj");
-    for (int polyline = 0; polyline < 2; ++polyline) {
-        for (int vertex = 0; vertex < 4; ++vertex) {
-            twoLines << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
-        }
-        twoLines << "l\n";
-    }
-    twoLines.close();
-
-    confirmInBrowser(directory, "open.obj");
-    runFrame();
+    confirmInBrowser(folder.path, "two lines.obj");
+    runFramesUntilLoaded();
     EXPECT_FALSE(fileBrowser.hasSelected());
-    EXPECT_EQ(loadMessage, "file open.obj holds no polylines");
-    EXPECT_EQ(geometryState.indexCount, 0u);
-
-    confirmInBrowser(directory, "two lines.obj");
-    runFrame();
     EXPECT_EQ(loadMessage, "");
     EXPECT_TRUE(geometryState.dataLoaded);
     EXPECT_EQ(geometryState.indexCount, 8u);
@@ -140,7 +152,96 @@ TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_TRUE(geometryState.vertexBufferChanged) << "drawn from the next frame on";
     runFrame();
     EXPECT_FALSE(geometryState.vertexBufferChanged);
-    std::filesystem::remove_all(directory);
+}
+
+// A load that fails in any way leaves the viewer as it was: the dataset with its statistics (the
+// tool box shows them while lineCount is positive), its buffers, and a message that says why.
+TEST_F(ShellTest, AFailedLoadKeepsTheShownDatasetItsGeometryAndStatistics) {
+    LineFileFolder folder;
+    folder.writeLines("two lines.obj", 2);
+    // Vertices without an "l" record close no polyline.
+    std::ofstream(folder.path / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
+    std::ofstream(folder.path / "empty.obj").close();
+    std::ofstream(folder.path / "notes.txt") << "v 0 0 0\n";
+    confirmInBrowser(folder.path, "two lines.obj");
+    runFramesUntilLoaded();
+    const LineGeometryState shown = geometryState;
+    const LineDataset before = currentDataset;
+    ASSERT_GT(before.lineCount, 0);
+
+    const std::pair<const char*, const char*> failures[] = {
+        {"open.obj", "file open.obj holds no polylines"},
+        {"empty.obj", "file empty.obj holds no polylines"},
+        {"missing.obj", "file missing.obj does not exist"},
+        {"notes.txt", "extension error: .txt"},
+    };
+    for (const auto& [name, message] : failures) {
+        SCOPED_TRACE(name);
+        confirmInBrowser(folder.path, name);
+        runFramesUntilLoaded();
+        EXPECT_EQ(loadMessage, message);
+        EXPECT_EQ(geometryState.vertexBuffer, shown.vertexBuffer);
+        EXPECT_EQ(geometryState.indexBuffer, shown.indexBuffer);
+        EXPECT_EQ(geometryState.indexCount, shown.indexCount);
+        EXPECT_EQ(currentDataset.fileName, before.fileName);
+        EXPECT_EQ(currentDataset.lineCount, before.lineCount);
+        EXPECT_EQ(currentDataset.vertexCount, before.vertexCount);
+        EXPECT_EQ(currentDataset.dataMax, before.dataMax);
+        EXPECT_EQ(currentDataset.loadingTime, before.loadingTime);
+    }
+}
+
+// Cancel, whenever it comes before the load is taken, and a second request that replaces a running
+// load: only what the user wants last is shown.
+TEST_F(ShellTest, ACancelledOrReplacedLoadLeavesNoTrace) {
+    LineFileFolder folder;
+    folder.writeLines("first.obj", 1);
+    folder.writeLines("second.obj", 2);
+    folder.writeLines("third.obj", 3);
+    confirmInBrowser(folder.path, "first.obj");
+    runFramesUntilLoaded();
+
+    requestFileLoad((folder.path / "second.obj").string());
+    dataLoader().cancel();
+    runFramesUntilLoaded();
+    EXPECT_EQ(currentDataset.fileName, "first.obj");
+    EXPECT_EQ(geometryState.indexCount, 4u);
+    EXPECT_EQ(loadMessage, "");
+
+    requestFileLoad((folder.path / "second.obj").string());
+    requestFileLoad((folder.path / "third.obj").string());
+    runFramesUntilLoaded();
+    EXPECT_EQ(currentDataset.fileName, "third.obj");
+    EXPECT_EQ(geometryState.indexCount, 12u);
+}
+
+// The drop callback the shell installs, called with what GLFW hands over: a count and UTF-8
+// paths. The first file goes to the tool box's load request as a file chosen in the dialog does.
+TEST_F(ShellTest, DroppedFilesLoadTheFirstAndSayTheRestWereIgnored) {
+    GLFWdropfun onDrop = glfwSetDropCallback(mainWindow, nullptr);
+    ASSERT_NE(onDrop, nullptr);
+    std::vector<std::string> requested;
+    setLoadRequest([&](const std::string& path) { requested.push_back(path); });
+    struct Case {
+        std::vector<const char*> paths;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"/home/user/scans/caf\xc3\xa9 run 1.obj"}, ""},
+        {{"/tmp/a.obj", "/tmp/b.obj"}, "only the first of 2 dropped files is loaded; the other was ignored"},
+        {{"/tmp/a.obj", "/tmp/b.obj", "/tmp/c.vtk"},
+         "only the first of 3 dropped files is loaded; the other 2 were ignored"},
+    };
+    for (const Case& c : cases) {
+        requested.clear();
+        loadMessage = "an earlier failure";
+        onDrop(mainWindow, int(c.paths.size()), const_cast<const char**>(c.paths.data()));
+        EXPECT_EQ(requested, std::vector<std::string>{c.paths[0]});
+        EXPECT_EQ(loadMessage, c.message);
+    }
+    requested.clear();
+    onDrop(mainWindow, 0, nullptr);
+    EXPECT_TRUE(requested.empty());
 }
 
 }  // namespace

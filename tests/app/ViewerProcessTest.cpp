@@ -1,5 +1,7 @@
 // The real viewer binary as a child process: how it ends and with which exit code.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,16 +22,26 @@ struct ChildExit {
     int status = 0;
 };
 
-// Starts the viewer with stderr sent to errorPipe; without a display when display is false.
-pid_t startViewer(bool display, int errorPipe) {
+// Starts the viewer with stderr sent to errorPipe; without a display when display is false; with
+// file as its FILE operand when it is not empty; with at most addressSpace bytes of virtual memory
+// (as `ulimit -v` sets it) when that is not 0.
+pid_t startViewer(bool display, int errorPipe, const std::string& file = {}, rlim_t addressSpace = 0) {
     pid_t pid = fork();
     if (pid == 0) {
         if (!display) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
+        if (addressSpace != 0) {
+            const rlimit limit = {addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         dup2(errorPipe, STDERR_FILENO);
-        execl(FILUMEN_VIEWER, FILUMEN_VIEWER, static_cast<char*>(nullptr));
+        if (file.empty()) {
+            execl(FILUMEN_VIEWER, FILUMEN_VIEWER, static_cast<char*>(nullptr));
+        } else {
+            execl(FILUMEN_VIEWER, FILUMEN_VIEWER, file.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     return pid;
@@ -125,6 +137,70 @@ TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
     XCloseDisplay(display);
     EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
     EXPECT_EQ(result.status, 0) << errors;
+}
+
+// Reads what the viewer writes to stderr until `expected` is among it or the time is up.
+std::string readUntil(int fd, const std::string& expected, std::chrono::seconds limit) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[256];
+    while (text.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<size_t>(count));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return text;
+}
+
+// The 10M-vertex benchmark file, written once per build tree.
+std::string tenMillionVertexFile() {
+    const std::string path = std::string(VIEWER_WORKDIR) + "/synthetic-10M.obj";
+    if (access(path.c_str(), R_OK) != 0) {
+        const std::string command = std::string(FILUMEN_GENERATE) +
+                                    " --polylines 100000 --vertices-per-polyline 100 synthetic " + path +
+                                    " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    return path;
+}
+
+// FILE is opened at start through the load path the dialog uses; when it fails, even for want of
+// memory with the 10M-vertex file, the viewer says why and goes on until the window is closed.
+TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
+    struct Case {
+        std::string file;
+        rlim_t addressSpace;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no-such-file.obj", 0, "file no-such-file.obj does not exist\n"},
+        // The limit under which the viewer once ended with "Failed to create vertex buffer".
+        {tenMillionVertexFile(), rlim_t(1050000) * 1024, "synthetic-10M.obj"},
+    };
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int errorPipe[2];
+        ASSERT_EQ(pipe(errorPipe), 0);
+        pid_t pid = startViewer(true, errorPipe[1], c.file, c.addressSpace);
+        close(errorPipe[1]);
+        std::string errors = readUntil(errorPipe[0], c.message, std::chrono::seconds(120));
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        Window window = findViewerWindow(display, pid);
+        EXPECT_NE(window, 0u) << "the viewer is still running and shows its window";
+        sendCloseRequest(display, window);
+        ChildExit result = waitForExit(pid, std::chrono::seconds(60));
+        errors += readAll(errorPipe[0]);
+        close(errorPipe[0]);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << errors;
+    }
+    XCloseDisplay(display);
 }
 
 TEST(ViewerProcess, WithoutADisplayTheViewerSaysSoAndEndsWithMinusOne) {

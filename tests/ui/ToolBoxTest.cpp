@@ -8,6 +8,10 @@
 #include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "app/DataLoad.h"
+#include "data/BackgroundLoad.h"
 #include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
@@ -43,6 +48,7 @@ protected:
         loadMessage.clear();
         fileBrowser.clearSelected();
         setLoadRequest(nullptr);
+        showLoadProgressOf(nullptr);
         clientWidth = 1024;
         clientHeight = 768;
 
@@ -110,6 +116,16 @@ protected:
     static std::string statisticsText() {
         frame();
         return drawnText(statistics());
+    }
+
+    // One frame that confirms a file, then the shell's side of the frames that follow until the
+    // background load has ended.
+    static void frameAndFinishLoad() {
+        frame();
+        while (dataLoader().busy()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            finishDataLoad();
+        }
     }
 
     static void resizeClientArea(int32_t width, int32_t height) {
@@ -449,20 +465,20 @@ void confirmInBrowser(const fs::path& directory, const std::string& name) {
 
 // With the shell's load path installed: these files fail before anything reaches the GPU.
 TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
-    setLoadRequest(loadDataFile);
+    setLoadRequest(requestDataLoad);
     TemporaryDirectory directory;
     ASSERT_FALSE(directory.path.empty());
     std::ofstream(directory.path / "notes.txt") << "v 0 0 0\n";
 
     confirmInBrowser(directory.path, "missing.obj");
-    frame();
+    frameAndFinishLoad();
     EXPECT_FALSE(fileBrowser.hasSelected());
     EXPECT_EQ(loadMessage, "file missing.obj does not exist");
     expectInOrder(toolBoxText(), {"File\n", "file missing.obj does not exist\n", "Dismiss\n",
                                   "Background\n"});
 
     confirmInBrowser(directory.path, "notes.txt");
-    frame();
+    frameAndFinishLoad();
     EXPECT_EQ(loadMessage, "extension error: .txt");
     const std::string text = toolBoxText();
     expectInOrder(text, {"extension error: .txt\n", "Dismiss\n"});
@@ -495,6 +511,40 @@ TEST_F(ToolBoxTest, AConfirmedFileGoesToTheLoadRequestOnce) {
 
     reportLoadFailure("file scan.obj holds no polylines");
     expectInOrder(toolBoxText(), {"File\n", "file scan.obj holds no polylines\n", "Dismiss\n"});
+}
+
+// While a load runs the tool box shows its file, the megabytes read of the file's size and the rate,
+// and a "Cancel" button that reaches the reader.
+TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelStopsIt) {
+    constexpr uint64_t megabyte = 1024 * 1024;
+    std::atomic<bool> reading{false};
+    BackgroundLoader loader([&](LineDataset&, const std::string&, LoadProgress* progress) {
+        progress->fileSize = 400 * megabyte;
+        progress->bytesProcessed = 100 * megabyte;
+        reading = true;
+        while (!progress->cancelRequested) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        throw LoadCancelled();
+    });
+    showLoadProgressOf(&loader);
+    expectAbsent(toolBoxText(), {"Loading", "Cancel"});
+
+    loader.start("/data/big scan.obj");
+    while (!reading) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    expectInOrder(toolBoxText(), {"File\n", "Loading big scan.obj\n", "100.0 / 400.0 MB, ", " MB/s\n", "Cancel\n",
+                                  "Background\n"});
+
+    click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel"})));
+    EXPECT_TRUE(loader.figures().cancelling);
+    std::optional<FinishedLoad> finished;
+    while (!finished) {
+        finished = loader.takeFinished();
+    }
+    EXPECT_EQ(finished->outcome, LoadOutcome::Cancelled);
+    expectAbsent(toolBoxText(), {"Loading", "Cancel"});
 }
 
 // Without a load request (before the shell wires one) a confirmed file is dropped quietly.
