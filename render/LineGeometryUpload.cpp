@@ -1,6 +1,5 @@
 #include "render/LineGeometryUpload.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -29,18 +28,13 @@ void throwOnGlFailure(const char* failureMessage, bool succeeded = true) {
         throw GeometryUploadFailure(result.failure);
 }
 
-// The buffer is stored in `buffer` before any check, so a failure leaves it to the release.
+// The buffer is stored in `buffer` before any check, so a failure leaves it to the release. The
+// data goes in with the storage, in one copy and without a mapping; the buffer never changes.
 void createFilledBuffer(GLuint& buffer, const void* data, size_t bytes, const char* label,
                         const char* failureMessage) {
     glCreateBuffers(1, &buffer);
-    glNamedBufferStorage(buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_MAP_WRITE_BIT);
+    glNamedBufferStorage(buffer, static_cast<GLsizeiptr>(bytes), data, 0);
     labelGlObject(GL_BUFFER, buffer, label);
-    throwOnGlFailure(failureMessage);
-    void* mapped = glMapNamedBufferRange(buffer, 0, static_cast<GLsizeiptr>(bytes),
-                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    throwOnGlFailure(failureMessage, mapped != nullptr);
-    std::memcpy(mapped, data, bytes);
-    glUnmapNamedBuffer(buffer);
     throwOnGlFailure(failureMessage);
 }
 

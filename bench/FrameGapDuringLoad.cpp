@@ -1,0 +1,69 @@
+// filumen-frame-gap FILE: how smoothly the viewer keeps drawing while FILE loads in the
+// background. Opens the viewer's window, draws the empty scene, requests FILE through the viewer's
+// load path and runs frames until the load has ended and was uploaded (the upload included, not
+// the frames that draw the new data). Prints the longest and the median gap between two frames, the
+// number of frames and the load's duration. Needs a display (xvfb-run works).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/DataLoad.h"
+#include "app/Shell.h"
+#include "data/BackgroundLoad.h"
+#include "render/LineGeometryUpload.h"
+#include "ui/ToolBox.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Frames until the load has been taken; the gaps between the starts of consecutive frames.
+std::vector<double> frameGapsWhileLoading() {
+    std::vector<double> gaps;
+    Clock::time_point last = Clock::now();
+    while (dataLoader().busy()) {
+        processPendingEvents();
+        runFrame();
+        const Clock::time_point now = Clock::now();
+        gaps.push_back(millisecondsBetween(last, now));
+        last = now;
+    }
+    return gaps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("Usage: filumen-frame-gap FILE\n", stderr);
+        return 2;
+    }
+    startUp();
+    for (int i = 0; i < 10; ++i) {
+        runFrame();
+    }
+    const Clock::time_point start = Clock::now();
+    requestFileLoad(argv[1]);
+    std::vector<double> gaps = frameGapsWhileLoading();
+    const double loadSeconds = millisecondsBetween(start, Clock::now()) / 1000.0;
+    const bool loaded = loadMessage.empty();
+    const int vertexCount = currentDataset.vertexCount;
+    shutDown();
+    if (!loaded || gaps.empty()) {
+        std::fprintf(stderr, "filumen-frame-gap: the load failed: %s\n", loadMessage.c_str());
+        return 1;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("vertices: %d\nload and upload: %.2f s\nframes while loading: %zu\n", vertexCount, loadSeconds,
+                gaps.size());
+    std::printf("median gap between frames: %.1f ms\nlongest gap between frames: %.1f ms\n",
+                gaps[gaps.size() / 2], gaps.back());
+    return 0;
+}
