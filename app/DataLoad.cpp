@@ -6,7 +6,10 @@
 
 #include "data/BackgroundLoad.h"
 #include "render/LineGeometryUpload.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
+
+std::string lastLoadedFile;
 
 namespace {
 
@@ -27,7 +30,10 @@ void showLoadedData(FinishedLoad& load) {
     try {
         if (!replaceCurrentDataset(std::move(load.dataset), load.vertices, load.indices)) {
             reportLoadFailure("file " + fileName + " holds no polylines");
+            return;
         }
+        lastLoadedFile = load.path;
+        rememberRecentFile(load.path);
     } catch (const GeometryUploadFailure& failure) {
         reportLoadFailure("file " + fileName + " cannot be drawn: " + oneLine(failure.what()));
     } catch (const std::bad_alloc&) {

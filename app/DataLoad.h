@@ -12,6 +12,10 @@
 
 class BackgroundLoader;
 
+// The path of the last file loaded with polylines (as it was requested: absolute from the browser
+// and the recent files); empty before. Screenshots go next to it.
+extern std::string lastLoadedFile;
+
 // The viewer's one background loader; the tool box shows its progress and offers its "Cancel".
 BackgroundLoader& dataLoader();
 
@@ -20,7 +24,8 @@ BackgroundLoader& dataLoader();
 void requestDataLoad(const std::string& path);
 
 // Called by the shell once per frame, after the frame was presented: when the background load has
-// ended, uploads its geometry and makes it the current dataset, drawn from the next frame on. A
+// ended, uploads its geometry and makes it the current dataset, drawn from the next frame on; the
+// file becomes lastLoadedFile and goes to the top of the recent files (ui/RecentFiles.h). A
 // load failure, a file without polylines ("file <name> holds no polylines") and a GPU object the
 // GL refuses ("file <name> cannot be drawn: <the GL message>", "not enough memory to draw file
 // <name>") are reported with reportLoadFailure; a cancelled load changes nothing and says nothing.

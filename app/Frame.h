@@ -9,7 +9,7 @@
 FrameInputs viewerFrameInputs();
 
 // Draws and presents one frame, in this order: renderPasses (clear, frame constants, background,
-// tubes, resolve); the Dear ImGui frame (OpenGL 3 and GLFW backends, NewFrame), drawToolBox,
+// tubes, resolve); a requested screenshot (saveRequestedScreenshot, app/Screenshot.h); the Dear ImGui frame (OpenGL 3 and GLFW backends, NewFrame), drawToolBox,
 // Render and the backend's draw; glfwSwapBuffers on mainWindow. A file confirmed in the tool box
 // is requested inside drawToolBox and loads in the background.
 void renderFrame();

@@ -20,12 +20,13 @@ int runViewer(const std::string& startFile = {});
 
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
-// dark style), createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends,
-// createRenderResources, then the wiring of the user interface: the file browser's title "Open
-// Line-Data File" and filter ".obj", requestDataLoad (app/DataLoad.h) as the tool box's load
-// request and dataLoader's progress shown in the tool box. Installs the window callbacks, which
-// run only while events are processed; a dropped file goes to loadDroppedFiles. A failed step ends
-// the process through endOnFailure.
+// dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
+// createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, then
+// the wiring of the user interface: the file browser's title "Open Line-Data File" and filter
+// ".obj", requestDataLoad (app/DataLoad.h) as the tool box's load request, dataLoader's progress
+// shown in the tool box, and requestScreenshot (app/Screenshot.h) as its screenshot request.
+// Installs the window callbacks, which run only while events are processed; a dropped file goes
+// to loadDroppedFiles. A failed step ends the process through endOnFailure.
 void startUp();
 
 // Sets frameStart, then until the window is asked to close: processes every pending event,
@@ -34,11 +35,18 @@ void startUp();
 void runMainLoop();
 
 // Puts a requested mouse mode into effect, then handles every pending window event. Each event
-// goes to Dear ImGui first, then to the mouse, then to the close and resize handling. Dear
+// goes to Dear ImGui first, then to the mouse, then to the close and resize handling. A key press
+// also goes to runShortcut. Dear
 // ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
 // starts), so every event reaches the mouse: holding the right button over a UI window turns the
 // camera as well.
 void processPendingEvents();
+
+// The viewer's keyboard shortcuts for a key pressed with the modifier bits mods (GLFW key and
+// modifier codes): F frameDataset, Home resetView (ui/ToolBox.h), F12 requestScreenshot
+// (app/Screenshot.h). Nothing while a text field of the user interface has the keyboard (its
+// WantTextInput), while Ctrl, Alt or Super is held, and for any other key.
+void runShortcut(int key, int mods);
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
 // flyCamera.update with the time in seconds, renderFrame (app/Frame.h), then finishDataLoad, so

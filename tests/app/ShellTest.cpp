@@ -3,13 +3,18 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <imgui.h>
+#include <stb/stb_image.h>
+
 #include "app/DataLoad.h"
+#include "app/Screenshot.h"
 #include "data/BackgroundLoad.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
@@ -17,6 +22,7 @@
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "ui/FileBrowser.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 // After the test framework: Xlib defines macros such as None and Bool.
@@ -113,32 +119,34 @@ void runFramesUntilLoaded() {
     }));
 }
 
-// A folder of line files with the test's process id, so that test runs of other build trees on
-// this machine keep out of its way.
-struct LineFileFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("filumen_shell_load_" + std::to_string(getpid()));
-    LineFileFolder() { std::filesystem::create_directories(path); }
-    ~LineFileFolder() { std::filesystem::remove_all(path); }
-    // Writes `polylines` polylines of four vertices each.
-    void writeLines(const std::string& name, int polylines) const {
-        std::ofstream file(path / name);
-        for (int polyline = 0; polyline < polylines; ++polyline) {
-            for (int vertex = 0; vertex < 4; ++vertex) {
-                file << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
-            }
-            file << "l\n";
-        }
+// A temporary folder named with the process id, so test runs of other build trees keep out.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
     }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
 };
+
+// Writes `polylines` polylines of four vertices each.
+void writeLines(const std::filesystem::path& path, int polylines) {
+    std::ofstream file(path);
+    for (int polyline = 0; polyline < polylines; ++polyline) {
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            file << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
+        }
+        file << "l\n";
+    }
+}
 
 // Start-up wires the browser and the tool box's load request; a confirmed file loads in the
 // background and is uploaded between two frames, and the next frame takes its vertex buffer over.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
     EXPECT_EQ(fileBrowser.typeFilters, std::vector<std::string>{".obj"});
-    LineFileFolder folder;
-    folder.writeLines("two lines.obj", 2);
+    ScratchFolder folder("filumen_shell_load");
+    writeLines(folder.path / "two lines.obj", 2);
 
     confirmInBrowser(folder.path, "two lines.obj");
     runFramesUntilLoaded();
@@ -157,8 +165,8 @@ TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
 // A load that fails in any way leaves the viewer as it was: the dataset with its statistics (the
 // tool box shows them while lineCount is positive), its buffers, and a message that says why.
 TEST_F(ShellTest, AFailedLoadKeepsTheShownDatasetItsGeometryAndStatistics) {
-    LineFileFolder folder;
-    folder.writeLines("two lines.obj", 2);
+    ScratchFolder folder("filumen_shell_load");
+    writeLines(folder.path / "two lines.obj", 2);
     // Vertices without an "l" record close no polyline.
     std::ofstream(folder.path / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
     std::ofstream(folder.path / "empty.obj").close();
@@ -194,10 +202,10 @@ TEST_F(ShellTest, AFailedLoadKeepsTheShownDatasetItsGeometryAndStatistics) {
 // Cancel, whenever it comes before the load is taken, and a second request that replaces a running
 // load: only what the user wants last is shown.
 TEST_F(ShellTest, ACancelledOrReplacedLoadLeavesNoTrace) {
-    LineFileFolder folder;
-    folder.writeLines("first.obj", 1);
-    folder.writeLines("second.obj", 2);
-    folder.writeLines("third.obj", 3);
+    ScratchFolder folder("filumen_shell_load");
+    writeLines(folder.path / "first.obj", 1);
+    writeLines(folder.path / "second.obj", 2);
+    writeLines(folder.path / "third.obj", 3);
     confirmInBrowser(folder.path, "first.obj");
     runFramesUntilLoaded();
 
@@ -242,6 +250,77 @@ TEST_F(ShellTest, DroppedFilesLoadTheFirstAndSayTheRestWereIgnored) {
     requested.clear();
     onDrop(mainWindow, 0, nullptr);
     EXPECT_TRUE(requested.empty());
+}
+
+// F, Home and F12 as the window's key callback hands them over, with a text field taking the
+// keyboard and with modifiers held.
+TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
+    ScratchFolder folder("filumen_shell_shortcuts");
+    std::ofstream(folder.path / "bar.obj") << "v 0.2 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 1\n"
+                                              "v 0.4 0.6 0.5\nvt 0\nv 0.8 0.5 0.5\nvt 1\nl\n";
+    requestFileLoad((folder.path / "bar.obj").string());
+    runFramesUntilLoaded();
+    ASSERT_EQ(loadMessage, "");
+    EXPECT_EQ(lastLoadedFile, (folder.path / "bar.obj").string());
+    EXPECT_EQ(recentFiles.front(), lastLoadedFile);
+    runFrame();
+
+    ImGui::GetIO().WantTextInput = true;
+    runShortcut(GLFW_KEY_F, 0);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "typing an F frames nothing";
+    ImGui::GetIO().WantTextInput = false;
+    runShortcut(GLFW_KEY_F, GLFW_MOD_CONTROL);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "Ctrl+F is not F";
+    runShortcut(GLFW_KEY_F, GLFW_MOD_SHIFT);
+    EXPECT_LT(flyCamera.position.z, 0.5f) << "framed from the start direction (+z), so the eye backs off";
+    runFrame();
+
+    runShortcut(GLFW_KEY_F12, 0);
+    runFrame();
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        if (entry.path().extension() == ".png") {
+            pictures.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 1u) << screenshotMessage;
+    EXPECT_EQ(pictures[0].filename().string().rfind("bar-", 0), 0u) << pictures[0];
+    EXPECT_EQ(screenshotMessage, "Screenshot saved: " + pictures[0].string());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(pictures[0].c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    // The tool box covers the left edge of the window, but the picture is the scene's: the pale
+    // background (white at 0.2 gradient) without the tool box's dark grey.
+    const unsigned char* leftEdge = rgb + (400 * width + 3) * 3;
+    EXPECT_GT(leftEdge[0] + leftEdge[1] + leftEdge[2], 3 * 180);
+    stbi_image_free(rgb);
+
+    runShortcut(GLFW_KEY_HOME, 0);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
+}
+
+// Screenshot names: the dataset's name and the time, never one that is taken.
+TEST(ScreenshotPath, NamesTheDatasetAndTheTimeAndNeverReplacesAFile) {
+    ScratchFolder folder("filumen_screenshot_names");
+    std::tm noon{};
+    noon.tm_year = 2025 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 7;
+    noon.tm_hour = 12;
+    noon.tm_min = 4;
+    noon.tm_sec = 9;
+    noon.tm_isdst = -1;
+    const std::time_t time = std::mktime(&noon);
+    EXPECT_EQ(screenshotPath(folder.path, "", time), folder.path / "filumen-20250307-120409.png");
+    EXPECT_EQ(screenshotPath(folder.path, "/data/flow field.v2.obj", time),
+              folder.path / "flow field.v2-20250307-120409.png");
+    std::ofstream(folder.path / "flow-20250307-120409.png") << "taken";
+    std::ofstream(folder.path / "flow-20250307-120409-2.png") << "taken";
+    EXPECT_EQ(screenshotPath(folder.path, "/data/flow.obj", time), folder.path / "flow-20250307-120409-3.png");
 }
 
 }  // namespace
