@@ -563,7 +563,7 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelStopsIt) {
     while (!reading) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    expectInOrder(toolBoxText(), {"File\n", "Loading big scan.obj\n", "100.0 / 400.0 MB, ", " MB/s\n", "Cancel\n",
+    expectInOrder(toolBoxText(), {"View\n", "Loading big scan.obj\n", "100.0 / 400.0 MB, ", " MB/s\n", "Cancel\n",
                                   "Background\n"});
 
     click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel"})));
