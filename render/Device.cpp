@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
@@ -12,6 +13,7 @@
 #include "render/Renderer.h"
 #include "render/RendererObjects.h"
 #include "render/ShaderCompiler.h"
+#include "render/ShaderFolder.h"
 
 GLFWwindow* presentWindow = nullptr;
 GLuint backBufferFramebuffer = 0;
@@ -29,10 +31,17 @@ GLuint resolveVertexShader = 0, resolvePixelShader = 0;
 
 namespace {
 
-const char* const tubeFile = "shaders/tubeGeneration.hlsl";
-const char* const clearFile = "shaders/computeShader.hlsl";
-const char* const backgroundFile = "shaders/background.hlsl";
-const char* const resolveFile = "shaders/resolveShader.hlsl";
+const char* const tubeFile = "tubeGeneration.hlsl";
+const char* const clearFile = "computeShader.hlsl";
+const char* const backgroundFile = "background.hlsl";
+const char* const resolveFile = "resolveShader.hlsl";
+
+std::string requireShaderFolder() {
+    ShaderFolderSearch search = findShaderFolder(shaderFolderPlaces(executablePath()),
+                                                 {tubeFile, clearFile, backgroundFile, resolveFile});
+    checkShader(!search.folder.empty(), "No folder holds the shader files; tried", search.failure.c_str());
+    return search.folder;
+}
 
 void requireShaderCapableContext() {
     bool capable = epoxy_gl_version() >= 46 ||
@@ -118,7 +127,7 @@ void createDeviceAndShaders(GLFWwindow* window) {
     labelGlObject(GL_VERTEX_ARRAY, emptyVertexArray, "emptyVertexArray");
     checkGl("Failed to create device\n");
 
-    startShaderCompiler();
+    startShaderCompiler(requireShaderFolder());
     compileTubePrograms();
     compileClearProgram();
     compileBackgroundPrograms();

@@ -11,9 +11,10 @@ struct GLFWwindow;
 extern bool resourcesReady;
 
 // Makes the window's GL context the device (it needs GL 4.5 with SPIR-V shaders), presents
-// without waiting for the vertical blank, and compiles the eight shader programs from
-// shaders/*.hlsl relative to the working directory. Ends the process with exit code -1 on
-// failure: the compiler's text (or the missing file) goes to the standard error stream.
+// without waiting for the vertical blank, and compiles the eight shader programs from the HLSL
+// files in the first folder of render/ShaderFolder.h that holds them all. Ends the process with
+// exit code -1 on failure: the compiler's text (or every folder tried) goes to the standard error
+// stream.
 void createDeviceAndShaders(GLFWwindow* window);
 // Releases the programs and their compiled code.
 void releaseShaderPrograms();

@@ -17,6 +17,8 @@
 
 namespace {
 
+std::string shaderFolder;  // from startShaderCompiler to stopShaderCompiler
+
 EShLanguage glslangStage(ShaderStage stage) {
     switch (stage) {
     case ShaderStage::Vertex: return EShLangVertex;
@@ -67,14 +69,21 @@ void checkShader(bool ok, const char* what, const char* log) {
     std::exit(-1);
 }
 
-void startShaderCompiler() { glslang::InitializeProcess(); }
+void startShaderCompiler(const std::string& folder) {
+    shaderFolder = folder;
+    glslang::InitializeProcess();
+}
 
-void stopShaderCompiler() { glslang::FinalizeProcess(); }
+void stopShaderCompiler() {
+    glslang::FinalizeProcess();
+    shaderFolder.clear();
+}
 
-std::vector<uint32_t> compileShaderFile(const char* path, const char* entryPoint, ShaderStage stage) {
-    std::string source = readShaderSource(path);
+std::vector<uint32_t> compileShaderFile(const char* name, const char* entryPoint, ShaderStage stage) {
+    std::string path = shaderFolder + "/" + name;
+    std::string source = readShaderSource(path.c_str());
     const char* sourceText = source.c_str();
-    const char* sourceName = path;
+    const char* sourceName = path.c_str();
     EShLanguage language = glslangStage(stage);
 
     glslang::TShader shader(language);

@@ -5,18 +5,21 @@
 // pass meet by location, so they share their interface structs.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class ShaderStage { Vertex, Geometry, Pixel, Compute };
 
 // Starts and ends the compiler's process-wide state; compileShaderFile runs between the two.
-void startShaderCompiler();
+// folder holds the shader files (render/ShaderFolder.h finds it).
+void startShaderCompiler(const std::string& folder);
 void stopShaderCompiler();
 
-// Reads the HLSL file at path (relative to the working directory) and compiles the entry point
-// for the stage. On failure (a missing or unreadable file, compiler or linker errors) writes the
-// compiler's text to the standard error stream and ends the process with exit code -1.
-std::vector<uint32_t> compileShaderFile(const char* path, const char* entryPoint, ShaderStage stage);
+// Reads the HLSL file called name in the folder given to startShaderCompiler and compiles the
+// entry point for the stage. On failure (a missing or unreadable file, compiler or linker errors)
+// writes the compiler's text, which names the file as folder/name, to the standard error stream
+// and ends the process with exit code -1.
+std::vector<uint32_t> compileShaderFile(const char* name, const char* entryPoint, ShaderStage stage);
 
 // Makes a separable GL program of the stage from the SPIR-V code and its entry point, labelled
 // with label. Ends the process with exit code -1 (and the GL's log on the standard error stream)

@@ -1,6 +1,6 @@
-// A shader file that does not compile, or is missing, ends the program at start-up with exit code
-// -1 and the compiler's text on the standard error stream. Runs filumen-render as the child process
-// in a working directory with its own copy of shaders/.
+// A shader file that does not compile, or that no place holds, ends the program at start-up with
+// exit code -1 and the compiler's text (or every place tried) on the standard error stream. Runs
+// filumen-render as the child process in a working directory with its own copy of shaders/.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,9 +37,9 @@ protected:
 
     void TearDown() override { fs::remove_all(workingDirectory); }
 
-    ProgramResult runRenderer() const {
+    ProgramResult runRenderer(const std::string& program = FILUMEN_RENDER) const {
         fs::path errorFile = workingDirectory / "stderr.txt";
-        std::string command = "cd '" + workingDirectory.string() + "' && '" + FILUMEN_RENDER +
+        std::string command = "cd '" + workingDirectory.string() + "' && '" + program +
                               "' --size 64x48 line.obj 2> '" + errorFile.string() + "' > /dev/null";
         int status = std::system(command.c_str());
         std::ifstream errors(errorFile);
@@ -67,9 +67,28 @@ TEST_F(ShaderFailureTest, ASyntaxErrorEndsTheProgramWithTheCompilerText) {
     EXPECT_NE(result.standardError.find("ERROR"), std::string::npos) << result.standardError;
 }
 
-TEST_F(ShaderFailureTest, AMissingShaderFileEndsTheProgramTheSameWay) {
-    fs::remove(workingDirectory / "shaders" / "resolveShader.hlsl");
+TEST_F(ShaderFailureTest, WithoutShadersInTheWorkingDirectoryTheBuildTreesAreUsed) {
+    fs::remove_all(workingDirectory / "shaders");
     ProgramResult result = runRenderer();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+}
+
+// A copy of the program under prefix/bin has neither installed shaders nor a build tree's beside it.
+TEST_F(ShaderFailureTest, AShaderFileThatNoPlaceHoldsEndsTheProgramNamingEveryPlaceTried) {
+    fs::path prefix = fs::canonical(workingDirectory) / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(FILUMEN_RENDER, prefix / "bin" / "filumen-render");
+    fs::remove(workingDirectory / "shaders" / "resolveShader.hlsl");
+
+    ProgramResult result = runRenderer((prefix / "bin" / "filumen-render").string());
+
     EXPECT_EQ(result.exitStatus, 255);
-    EXPECT_NE(result.standardError.find("shaders/resolveShader.hlsl"), std::string::npos) << result.standardError;
+    const std::string expectedLines[] = {
+        "No folder holds the shader files; tried:\n",
+        "  " + fs::canonical(workingDirectory).string() + "/shaders: lacks resolveShader.hlsl\n",
+        "  " + prefix.string() + "/share/filumen/shaders: no such folder\n",
+        "  " + prefix.string() + "/shaders: no such folder\n",
+    };
+    for (const std::string& line : expectedLines)
+        EXPECT_NE(result.standardError.find(line), std::string::npos) << line << result.standardError;
 }
