@@ -1,6 +1,8 @@
 // filumen [FILE]: the viewer.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/Shell.h"
 #include "platform/CommandLine.h"
@@ -23,10 +25,11 @@ CommandLine parseArguments(int argc, char** argv, std::string& startFile) {
     CommandLine commandLine = readCommandLine(argc, argv, {});
     if (commandLineEnded(commandLine))
         return commandLine;
-    if (commandLine.arguments.size() > 1)
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    if (operands.size() > 1)
         commandLine.error = "only one FILE, please";
-    else if (commandLine.arguments.size() == 1)
-        startFile = commandLine.arguments[0].value;
+    else if (operands.size() == 1)
+        startFile = operands[0];
     return commandLine;
 }
 

@@ -46,6 +46,15 @@ CommandLine readCommandLine(int argc, const char* const* argv, const std::vector
     return commandLine;
 }
 
+std::vector<std::string_view> commandLineOperands(const CommandLine& commandLine) {
+    std::vector<std::string_view> operands;
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (argument.option.empty())
+            operands.push_back(argument.value);
+    }
+    return operands;
+}
+
 bool commandLineEnded(const CommandLine& commandLine) {
     return commandLine.help || commandLine.version || !commandLine.error.empty();
 }

@@ -32,6 +32,9 @@ struct CommandLine {
 // value after X"). The views point into argv.
 CommandLine readCommandLine(int argc, const char* const* argv, const std::vector<CommandLineOption>& options);
 
+// The operands of commandLine.arguments, in order.
+std::vector<std::string_view> commandLineOperands(const CommandLine& commandLine);
+
 // True when help, version or an error ended the reading: the program skips its own look at the
 // arguments and goes straight to finishCommandLine.
 bool commandLineEnded(const CommandLine& commandLine);

@@ -59,11 +59,7 @@ CommandLine parseArguments(int argc, char** argv, SceneOptions& options, std::st
     CommandLine commandLine = readCommandLine(argc, argv, generateOptions);
     if (commandLineEnded(commandLine))
         return commandLine;
-    std::vector<std::string_view> operands;
-    for (const CommandLineArgument& argument : commandLine.arguments) {
-        if (argument.option.empty())
-            operands.push_back(argument.value);
-    }
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
     SceneKind kind;
     if (operands.size() != 2) {
         commandLine.error = "expected SCENE and FILE";

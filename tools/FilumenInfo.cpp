@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/LineDataset.h"
@@ -45,23 +46,16 @@ const std::vector<CommandLineOption> infoOptions = {{"--json", false}, {"--verti
 CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
     CommandLine commandLine = readCommandLine(argc, argv, infoOptions);
     if (commandLineEnded(commandLine)) return commandLine;
-    bool pathGiven = false;
     for (const CommandLineArgument& argument : commandLine.arguments) {
-        if (argument.option == "--json") {
-            options.json = true;
-        } else if (argument.option == "--vertices") {
-            options.vertices = true;
-        } else if (argument.option == "--indices") {
-            options.indices = true;
-        } else if (pathGiven) {
-            commandLine.error = "only one FILE, please";
-        } else {
-            options.path = argument.value;
-            pathGiven = true;
-        }
+        if (argument.option == "--json") options.json = true;
+        if (argument.option == "--vertices") options.vertices = true;
+        if (argument.option == "--indices") options.indices = true;
     }
-    if (!pathGiven) commandLine.error = "no FILE given";
     options.json = options.json || options.vertices || options.indices;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    if (operands.empty()) commandLine.error = "no FILE given";
+    if (operands.size() > 1) commandLine.error = "only one FILE, please";
+    if (operands.size() == 1) options.path = operands[0];
     return commandLine;
 }
 

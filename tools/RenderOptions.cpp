@@ -208,13 +208,11 @@ CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions&
     CommandLine commandLine = readCommandLine(argc, argv, renderCommandLineOptions);
     if (commandLineEnded(commandLine))
         return commandLine;
-    std::vector<std::string_view> operands;
     for (const CommandLineArgument& argument : commandLine.arguments) {
-        if (argument.option.empty())
-            operands.push_back(argument.value);
-        else if (!applyOption(argument, options, settings, commandLine.error))
+        if (!argument.option.empty() && !applyOption(argument, options, settings, commandLine.error))
             return commandLine;
     }
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
     if (operands.size() != 1) {
         commandLine.error = "expected one line-data FILE";
         return commandLine;
