@@ -4,12 +4,13 @@
 # entry, its icon and MIME type, and the man pages fit the installed programs.
 # deb: `cpack -G DEB` makes a package that holds just the installed files and depends on the
 # package of every shared library its programs load.
-# Usage: PackagingTest.sh install|deb SOURCE_DIR BUILD_DIR
+# Usage: PackagingTest.sh install|deb SOURCE_DIR BUILD_DIR BUILT_FILUMEN_RENDER
 set -euo pipefail
 export LC_ALL=C
 case_name=$1
 source_dir=$2
 build_dir=$3
+built_render=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -57,7 +58,7 @@ check_install() {
         "$prefix/bin/filumen-render" "$prefix/share/filumen/samples/helices.obj" "${render_arguments[@]}" \
             -o installed.png) || fail "the installed filumen-render failed"
     (cd "$source_dir" &&
-        "$build_dir/tools/filumen-render" samples/helices.obj "${render_arguments[@]}" -o "$scratch/built.png") ||
+        "$built_render" samples/helices.obj "${render_arguments[@]}" -o "$scratch/built.png") ||
         fail "the build tree's filumen-render failed"
     cmp -s "$scratch/elsewhere/installed.png" "$scratch/built.png" ||
         fail "the installed filumen-render drew another picture than the build tree's"
