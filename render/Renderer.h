@@ -19,10 +19,11 @@ struct GLFWwindow;
 extern bool resourcesReady;
 
 // Makes the window's GL context the device (it needs GL 4.5 with SPIR-V shaders), presents
-// without waiting for the vertical blank, and compiles the eight shader programs from
-// shaders/*.hlsl relative to the working directory. Fails with "OpenGL 4.5 with SPIR-V shaders is
-// not available\n", "Could not obtain backbuffer from swapchain", "Failed to create device\n"
-// and the GL error, or the compiler's text for a shader file (ShaderCompiler.h).
+// without waiting for the vertical blank, and compiles the eight shader programs from the HLSL
+// files in the first folder of render/ShaderFolder.h that holds them all. Fails with "OpenGL 4.5
+// with SPIR-V shaders is not available\n", "Could not obtain backbuffer from swapchain", "Failed
+// to create device\n" and the GL error, "No folder holds the shader files; tried:\n" with one line
+// per folder tried (ShaderFolder.h), or the compiler's text for a shader file (ShaderCompiler.h).
 Result createDeviceAndShaders(GLFWwindow* window);
 // Releases the shader programs.
 void releaseShaderPrograms();

@@ -8,6 +8,9 @@ scripts/install-deps.sh test
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+# Every system header and library that build read must come from a package install-deps.sh
+# installs, or a fresh machine could not build it.
+scripts/check-deps.sh build
 # -noreset: by default the server resets whenever its last client leaves, and a test that connects
 # during that reset fails to open the display.
 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "tools/LineFileWriter.h"
 #include "tools/NumberText.h"
 #include "tools/SceneGenerator.h"
@@ -31,62 +32,57 @@ const char* const usage =
     "  --polylines N               number of polylines (streamlines, fibres, helices)\n"
     "  --vertices-per-polyline M   vertices of every polyline, at least 1\n"
     "  --seed S                    seed of the random choices (default 1)\n"
-    "  --help                      show this text\n";
+    "  --help                      show this text\n"
+    "  --version                   show the version\n";
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "filumen-generate: %s\n\n%s", message.c_str(), usage);
-    return 2;
+const std::vector<CommandLineOption> generateOptions = {
+    {"--polylines", true}, {"--vertices-per-polyline", true}, {"--seed", true}};
+
+// Reads an option's value into options; false for a malformed one.
+bool applyOption(const CommandLineArgument& argument, SceneOptions& options) {
+    if (argument.option == "--polylines")
+        return parseNumber(argument.value, options.polylineCount);
+    if (argument.option == "--vertices-per-polyline")
+        return parseNumber(argument.value, options.verticesPerPolyline) && options.verticesPerPolyline > 0;
+    return parseNumber(argument.value, options.seed);
+}
+
+// Reads the command line into options and the output path; a bad one leaves its reason in the
+// returned command line. The scene's defaults apply first, whatever the order of the arguments.
+CommandLine parseArguments(int argc, char** argv, SceneOptions& options, std::string& path) {
+    CommandLine commandLine = readCommandLine(argc, argv, generateOptions);
+    if (commandLineEnded(commandLine))
+        return commandLine;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    SceneKind kind;
+    if (operands.size() != 2) {
+        commandLine.error = "expected SCENE and FILE";
+        return commandLine;
+    }
+    if (!parseSceneKind(operands[0], kind)) {
+        commandLine.error = "unknown scene " + std::string(operands[0]);
+        return commandLine;
+    }
+    options = defaultSceneOptions(kind);
+    path = operands[1];
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (!argument.option.empty() && !applyOption(argument, options)) {
+            commandLine.error =
+                "invalid value '" + std::string(argument.value) + "' for " + std::string(argument.option);
+            return commandLine;
+        }
+    }
+    return commandLine;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> positional;
-    uint32_t polylineCount = 0;
-    uint32_t verticesPerPolyline = 0;
-    uint64_t seed = 1;
-    bool polylinesGiven = false;
-    bool verticesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (argument.substr(0, 2) != "--") {
-            positional.push_back(argument);
-            continue;
-        }
-        if (i + 1 == argc) return usageError("missing value after " + std::string(argument));
-        std::string_view value = argv[++i];
-        bool valid = false;
-        if (argument == "--polylines") {
-            valid = parseNumber(value, polylineCount);
-            polylinesGiven = true;
-        } else if (argument == "--vertices-per-polyline") {
-            valid = parseNumber(value, verticesPerPolyline) && verticesPerPolyline > 0;
-            verticesGiven = true;
-        } else if (argument == "--seed") {
-            valid = parseNumber(value, seed);
-        } else {
-            return usageError("unknown option " + std::string(argument));
-        }
-        if (!valid) {
-            return usageError("invalid value '" + std::string(value) + "' for " + std::string(argument));
-        }
-    }
-    if (positional.size() != 2) return usageError("expected SCENE and FILE");
+    SceneOptions options;
+    std::string path;
+    int status = finishCommandLine(parseArguments(argc, argv, options, path), "filumen-generate", usage);
+    if (status >= 0) return status;
 
-    SceneKind kind;
-    if (!parseSceneKind(positional[0], kind)) {
-        return usageError("unknown scene " + std::string(positional[0]));
-    }
-    SceneOptions options = defaultSceneOptions(kind);
-    if (polylinesGiven) options.polylineCount = polylineCount;
-    if (verticesGiven) options.verticesPerPolyline = verticesPerPolyline;
-    options.seed = seed;
-
-    std::string path(positional[1]);
     try {
         LineFileSummary summary = writeLineFile(path, options);
         std::printf("%s: %llu polylines, %llu vertices, %llu bytes\n", path.c_str(),

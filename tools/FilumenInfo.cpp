@@ -10,6 +10,7 @@
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
 #include "data/LineParser.h"
+#include "platform/CommandLine.h"
 #include "tools/JsonWriter.h"
 
 namespace {
@@ -29,51 +30,33 @@ const char* const usage =
     "  --vertices  add \"polylines\": [[[x, y, z, data, curvature], ...], ...], the preprocessed\n"
     "              vertices as the GPU receives them (implies --json)\n"
     "  --indices   add \"indices\": the line-strip-with-adjacency index list (implies --json)\n"
-    "  --help      show this text\n";
+    "  --help      show this text\n"
+    "  --version   show the version\n";
 
 struct InfoOptions {
     bool json = false;
     bool vertices = false;
     bool indices = false;
-    bool help = false;
     std::string path;
 };
 
-// Reads the command line into options; prints the reason and returns false on a bad one.
-// "--" ends the options, for file names that begin with a dash.
-bool parseArguments(int argc, char** argv, InfoOptions& options) {
-    bool pathGiven = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (isOption) {
-            if (argument == "--help" || argument == "-h") {
-                options.help = true;
-                return true;
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (argument == "--vertices") {
-                options.vertices = true;
-            } else if (argument == "--indices") {
-                options.indices = true;
-            } else {
-                std::fprintf(stderr, "filumen-info: unknown option %s\n", argv[i]);
-                return false;
-            }
-        } else if (pathGiven) {
-            std::fprintf(stderr, "filumen-info: only one FILE, please\n");
-            return false;
-        } else {
-            options.path = argument;
-            pathGiven = true;
-        }
+const std::vector<CommandLineOption> infoOptions = {{"--json", false}, {"--vertices", false}, {"--indices", false}};
+
+// Reads the command line into options; a bad one leaves its reason in the returned command line.
+CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
+    CommandLine commandLine = readCommandLine(argc, argv, infoOptions);
+    if (commandLineEnded(commandLine)) return commandLine;
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (argument.option == "--json") options.json = true;
+        if (argument.option == "--vertices") options.vertices = true;
+        if (argument.option == "--indices") options.indices = true;
     }
-    if (!pathGiven) std::fprintf(stderr, "filumen-info: no FILE given\n");
     options.json = options.json || options.vertices || options.indices;
-    return pathGiven;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    if (operands.empty()) commandLine.error = "no FILE given";
+    if (operands.size() > 1) commandLine.error = "only one FILE, please";
+    if (operands.size() == 1) options.path = operands[0];
+    return commandLine;
 }
 
 void printStatistics(const LineDataset& dataset) {
@@ -184,14 +167,8 @@ void printJson(const LineDataset& dataset, const InfoOptions& options) {
 
 int main(int argc, char** argv) {
     InfoOptions options;
-    if (!parseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "\n%s", usage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    int status = finishCommandLine(parseArguments(argc, argv, options), "filumen-info", usage);
+    if (status >= 0) return status;
 
     LineDataset dataset;
     try {
