@@ -8,19 +8,24 @@
 
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
+#include "render/KeptComposite.h"
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
     return FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, currentDataset, geometryState};
 }
 
-void renderFrame() {
-    renderPasses(viewerFrameInputs());
+void drawFrame() {
+    drawScene(viewerFrameInputs());
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     drawToolBox();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void renderFrame() {
+    drawFrame();
     glfwSwapBuffers(mainWindow);
 }
