@@ -38,14 +38,7 @@ void recordSceneInputs(const FrameInputs& frame, const FrameConstants& constants
 // A plain RGBA8 texture, so that the copies below move the back buffer's bytes unchanged.
 bool createCompositeTexture(int32_t width, int32_t height) {
     KeptCompositeState& kept = renderer.keptComposite;
-    glCreateTextures(GL_TEXTURE_2D, 1, &kept.colorTexture);
-    glTextureStorage2D(kept.colorTexture, 1, GL_RGBA8, width, height);
-    labelGlObject(GL_TEXTURE, kept.colorTexture, "keptCompositeTexture");
-    glCreateFramebuffers(1, &kept.framebuffer);
-    glNamedFramebufferTexture(kept.framebuffer, GL_COLOR_ATTACHMENT0, kept.colorTexture, 0);
-    labelGlObject(GL_FRAMEBUFFER, kept.framebuffer, "keptCompositeFramebuffer");
-    GLenum status = glCheckNamedFramebufferStatus(kept.framebuffer, GL_DRAW_FRAMEBUFFER);
-    if (!checkGl("", status == GL_FRAMEBUFFER_COMPLETE).ok()) {
+    if (!createColorTarget(GL_RGBA8, width, height, "keptComposite", kept.colorTexture, kept.framebuffer, "").ok()) {
         releaseKeptComposite();
         return false;
     }
