@@ -6,6 +6,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include "app/Screenshot.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
 #include "render/KeptComposite.h"
@@ -17,6 +18,7 @@ FrameInputs viewerFrameInputs() {
 
 void drawFrame() {
     drawScene(viewerFrameInputs());
+    saveRequestedScreenshot();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

@@ -11,10 +11,11 @@ FrameInputs viewerFrameInputs();
 // Draws one frame into the window's back buffer without presenting it: the scene through
 // drawScene (render/KeptComposite.h), which runs renderPasses (clear, frame constants,
 // background, tubes, resolve) only when the camera, the settings, the client size or the
-// geometry changed and otherwise shows the composite it kept; then the Dear ImGui frame (OpenGL 3
-// and GLFW backends, NewFrame), drawToolBox, Render and the backend's draw. The user interface
-// is thus drawn every frame, at the rate of the copy rather than of the tubes. A file confirmed in
-// the tool box is loaded inside drawToolBox and so first drawn by the next frame.
+// geometry changed and otherwise shows the composite it kept; a requested screenshot
+// (saveRequestedScreenshot, app/Screenshot.h); then the Dear ImGui frame (OpenGL 3 and GLFW
+// backends, NewFrame), drawToolBox, Render and the backend's draw. The user interface is thus
+// drawn every frame, at the rate of the copy rather than of the tubes. A file confirmed in the
+// tool box is loaded inside drawToolBox and so first drawn by the next frame.
 void drawFrame();
 
 // drawFrame, then glfwSwapBuffers on mainWindow.

@@ -13,6 +13,7 @@
 
 #include "app/DataLoad.h"
 #include "app/Frame.h"
+#include "app/Screenshot.h"
 #include "camera/FlyCamera.h"
 #include "platform/ClientArea.h"
 #include "platform/KeyStateGlfw.h"
@@ -22,6 +23,7 @@
 #include "render/LineGeometryUpload.h"
 #include "render/Renderer.h"
 #include "ui/FileBrowser.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 GLFWwindow* mainWindow = nullptr;
@@ -79,10 +81,13 @@ void onScroll(GLFWwindow* window, double xOffset, double yOffset) {
     }
 }
 
-// The camera reads the physical key state, so key events only matter to the UI.
+// The camera reads the physical key state, so key events matter to the UI and the shortcuts.
 void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
     if (uiReceivesEvents()) {
         ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
+    }
+    if (action == GLFW_PRESS) {
+        runShortcut(key, mods);
     }
 }
 
@@ -149,6 +154,12 @@ void createInput() {
 
 void createUiContext() {
     ImGui::CreateContext();
+    installSessionSettingsHandler();
+    // Read now rather than in the first frame, so the browser is in its folder before any frame
+    // can hand a selection over.
+    if (ImGui::GetIO().IniFilename != nullptr) {
+        ImGui::LoadIniSettingsFromDisk(ImGui::GetIO().IniFilename);
+    }
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
 }
@@ -165,6 +176,7 @@ void wireUserInterface() {
     fileBrowser.setTitle("Open Line-Data File");
     fileBrowser.setTypeFilters({".obj"});
     setLoadRequest(loadDataFile);
+    setScreenshotRequest(requestScreenshot);
 }
 
 }  // namespace
@@ -203,6 +215,27 @@ void processPendingEvents() {
     applyMouseModeChange();
     glfwPollEvents();
     applyPendingSize();
+}
+
+// In a text field F is a letter typed, not a command.
+void runShortcut(int key, int mods) {
+    const bool typing = uiReceivesEvents() && ImGui::GetIO().WantTextInput;
+    if (typing || (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) != 0) {
+        return;
+    }
+    switch (key) {
+    case GLFW_KEY_F:
+        frameDataset();
+        break;
+    case GLFW_KEY_HOME:
+        resetView();
+        break;
+    case GLFW_KEY_F12:
+        requestScreenshot();
+        break;
+    default:
+        break;
+    }
 }
 
 void runFrame() {

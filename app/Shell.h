@@ -18,10 +18,11 @@ int runViewer();
 
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
-// dark style), createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends,
-// createRenderResources, then the wiring of the user interface: the file browser's title "Open
-// Line-Data File" and filter ".obj", and loadDataFile (app/DataLoad.h) as the tool box's load
-// request. Installs the window callbacks, which run only while events are processed. A failed
+// dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
+// createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, then
+// the wiring of the user interface: the file browser's title "Open Line-Data File" and filter
+// ".obj", loadDataFile (app/DataLoad.h) as the tool box's load request and requestScreenshot
+// (app/Screenshot.h) as its screenshot request. Installs the window callbacks, which run only while events are processed. A failed
 // step ends the process through endOnFailure.
 void startUp();
 
@@ -33,10 +34,17 @@ void runMainLoop();
 // Puts a requested mouse mode into effect, then handles every pending window event, then applies
 // the last framebuffer size among them with resizeClientArea: however many sizes the window
 // reported, the resources follow once per frame. Each event goes to Dear ImGui first, then to
-// the mouse, then to the close and size handling. Dear ImGui's GLFW backend keeps no event for
-// itself (it reads its input when the next UI frame starts), so every event reaches the mouse:
-// holding the right button over a UI window turns the camera as well.
+// the mouse, then to the close and size handling. A key press also goes to runShortcut. Dear
+// ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
+// starts), so every event reaches the mouse: holding the right button over a UI window turns the
+// camera as well.
 void processPendingEvents();
+
+// The viewer's keyboard shortcuts for a key pressed with the modifier bits mods (GLFW key and
+// modifier codes): F frameDataset, Home resetView (ui/ToolBox.h), F12 requestScreenshot
+// (app/Screenshot.h). Nothing while a text field of the user interface has the keyboard (its
+// WantTextInput), while Ctrl, Alt or Super is held, and for any other key.
+void runShortcut(int key, int mods);
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
 // flyCamera.update with the time in seconds, renderFrame (app/Frame.h).

@@ -85,10 +85,52 @@ void FlyCamera::updateLook() {
         mouse->setMode(state.rightButton ? MouseMode::Relative : MouseMode::Absolute);
     }
     pitch = std::min(std::max(pitch, -pitchLimit), pitchLimit);
+    deriveAxes();
+}
 
+void FlyCamera::deriveAxes() {
     float cosPitch = std::cos(pitch);
     forward = {std::sin(yaw) * cosPitch, std::sin(pitch), std::cos(yaw) * cosPitch, 0.0f};
     up = cross(cross(forward, worldUp), forward);
+}
+
+void FlyCamera::frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3]) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(boundsMin[axis]) || !std::isfinite(boundsMax[axis]) || boundsMin[axis] > boundsMax[axis]) {
+            return;
+        }
+    }
+    deriveAxes();
+    // The axes of the view matrix, so that the fit is measured the way the picture is drawn.
+    const Float4 zAxis = normalised(forward);
+    const Float4 xAxis = normalised(cross(up, zAxis));
+    const Float4 yAxis = cross(zAxis, xAxis);
+    const Float4 centre = {0.5f * (boundsMin[0] + boundsMax[0]), 0.5f * (boundsMin[1] + boundsMax[1]),
+                           0.5f * (boundsMin[2] + boundsMax[2]), 1.0f};
+    const float tanHalfHeight = std::tan(0.5f * fieldOfView) * (1.0f - frameMargin);
+    const float tanHalfWidth = tanHalfHeight * std::fabs(aspectRatio);
+
+    // For each corner at offset (x, y, z) from the centre in view axes, an eye at distance d
+    // behind the centre sees it at depth d + z, which must reach |x| / tanHalfWidth and
+    // |y| / tanHalfHeight, and lie in front of the eye.
+    float distance = 0.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Float4 offset = {((corner & 1) != 0 ? boundsMax[0] : boundsMin[0]) - centre.x,
+                               ((corner & 2) != 0 ? boundsMax[1] : boundsMin[1]) - centre.y,
+                               ((corner & 4) != 0 ? boundsMax[2] : boundsMin[2]) - centre.z, 0.0f};
+        const float depthOffset = dot(offset, zAxis);
+        const float neededDepth = std::max({std::fabs(dot(offset, xAxis)) / tanHalfWidth,
+                                            std::fabs(dot(offset, yAxis)) / tanHalfHeight, minFrameDistance});
+        distance = std::max(distance, neededDepth - depthOffset);
+    }
+    position = {centre.x - distance * zAxis.x, centre.y - distance * zAxis.y, centre.z - distance * zAxis.z, 1.0f};
+}
+
+void FlyCamera::resetPose() {
+    position = startPosition;
+    yaw = 0.0f;
+    pitch = 0.0f;
+    deriveAxes();
 }
 
 void FlyCamera::moveWithKeys(float frameSeconds) {

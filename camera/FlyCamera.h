@@ -28,7 +28,21 @@ public:
     // turn. Without a mouse object the angles are left alone.
     void updateLook();
 
-    Float4 position = {0.0f, 0.4f, 0.75f, 1.0f};
+    // Moves the eye, keeping the viewing direction, so that the axis-aligned box from boundsMin to
+    // boundsMax fills the view: the view axis runs through the box's centre and the box's
+    // corners all lie inside the view, at least one of them on its edge when the view is shrunk
+    // by frameMargin, and every corner at least minFrameDistance in front of the eye (so a box of
+    // no extent is seen from that distance). A box that is inverted on any axis (an empty
+    // dataset) or not finite leaves the camera alone. Uses the aspect ratio of the last update;
+    // the matrices follow at the next one.
+    void frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3]);
+
+    // Returns to the start pose: startPosition, yaw and pitch 0, looking along +z.
+    void resetPose();
+
+    static constexpr Float4 startPosition = {0.0f, 0.4f, 0.75f, 1.0f};
+
+    Float4 position = startPosition;
     float yaw = 0.0f;                // radians about the world y axis, never wrapped
     float pitch = 0.0f;              // radians, kept within +-pitchLimit
     float lookSensitivity = 0.004f;  // radians per raw mouse count
@@ -41,11 +55,14 @@ public:
     static constexpr float fieldOfView = 1.0471976f;  // pi/3, vertical
     static constexpr float nearPlane = 0.001f;
     static constexpr float farPlane = 100.0f;
+    static constexpr float frameMargin = 0.05f;        // share of the view kept free around a framed box
+    static constexpr float minFrameDistance = 0.01f;  // world units, eye to the centre of a framed box
 
 private:
     void moveWithKeys(float frameSeconds);
     void updateView();
     void updateProjection();
+    void deriveAxes();
 
     // Negative: the projection mirrors the picture left to right.
     float aspectRatio = -1024.0f / 768.0f;

@@ -1,10 +1,9 @@
 #include "render/OffscreenTarget.h"
 
-#include <cstring>
-
 #include <epoxy/gl.h>
 
 #include "render/GlCheck.h"
+#include "render/PictureFile.h"
 #include "render/RendererState.h"
 
 Result createOffscreenBackBuffer(int32_t width, int32_t height) {
@@ -35,19 +34,9 @@ void releaseOffscreenBackBuffer() {
 }
 
 std::vector<uint8_t> readOffscreenBackBuffer() {
-    const int32_t width = renderer.offscreenTargetWidth;
-    const int32_t height = renderer.offscreenTargetHeight;
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(width) * height * 4);
-    if (bottomUp.empty())
-        return bottomUp;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTextureImage(renderer.offscreenColorTexture, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                      static_cast<GLsizei>(bottomUp.size()), bottomUp.data());
-    std::vector<uint8_t> topDown(bottomUp.size());
-    size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int32_t row = 0; row < height; ++row)
-        std::memcpy(&topDown[row * rowBytes], &bottomUp[(height - 1 - row) * rowBytes], rowBytes);
-    return topDown;
+    if (renderer.offscreenFramebuffer == 0)
+        return {};
+    return readBackBuffer(renderer.offscreenTargetWidth, renderer.offscreenTargetHeight);
 }
 
 int32_t offscreenWidth() { return renderer.offscreenTargetWidth; }

@@ -10,7 +10,6 @@
 
 #include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
-#include <stb/stb_image_write.h>
 
 #include "camera/FlyCamera.h"
 #include "platform/ClientArea.h"
@@ -18,6 +17,7 @@
 #include "render/FramePasses.h"
 #include "render/LineGeometryUpload.h"
 #include "render/OffscreenTarget.h"
+#include "render/PictureFile.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
 #include "tools/RenderOptions.h"
@@ -73,15 +73,6 @@ void timeFrames(const RenderOptions& options, const FrameInputs& frame) {
     printFigures("total", times.total);
 }
 
-// The back buffer's alpha is whatever the blending left; the picture is its colour.
-bool writePicture(const std::string& path) {
-    std::vector<uint8_t> rgba = readOffscreenBackBuffer();
-    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
-    for (size_t pixel = 0; pixel < rgba.size() / 4; ++pixel)
-        std::copy_n(&rgba[pixel * 4], 3, &rgb[pixel * 3]);
-    return stbi_write_png(path.c_str(), offscreenWidth(), offscreenHeight(), 3, rgb.data(), offscreenWidth() * 3) != 0;
-}
-
 void placeCamera(const RenderOptions& options) {
     flyCamera.position = Float4{options.position[0], options.position[1], options.position[2], 1.0f};
     flyCamera.yaw = options.yaw;
@@ -104,9 +95,13 @@ int renderFile(const RenderOptions& options) {
     renderPasses(frame);
     if (options.frames > 0)
         timeFrames(options, frame);
-    if (!options.outputPath.empty() && !writePicture(options.outputPath)) {
-        std::fprintf(stderr, "filumen-render: cannot write %s\n", options.outputPath.c_str());
-        return 1;
+    if (!options.outputPath.empty()) {
+        const Result written =
+            writePicturePng(options.outputPath, readOffscreenBackBuffer(), offscreenWidth(), offscreenHeight());
+        if (!written.ok()) {
+            std::fprintf(stderr, "filumen-render: %s\n", written.failure.c_str());
+            return 1;
+        }
     }
     return 0;
 }

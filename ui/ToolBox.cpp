@@ -6,21 +6,27 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <utility>
 
+#include "camera/FlyCamera.h"
 #include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
+#include "ui/ColorLegend.h"
 #include "ui/FileBrowser.h"
+#include "ui/RecentFiles.h"
 
 bool showStatistics = true;
 std::vector<float> frameRateHistory;
 std::string loadMessage;
+std::string screenshotMessage;
 
 namespace {
 
 LoadRequest loadRequest;
+ScreenshotRequest screenshotRequest;
 
 constexpr float sectionIndent = 20.0f;
 
@@ -52,29 +58,83 @@ void editMappingMode(MappingMode& mode) {
     }
 }
 
+void requestLoad(const std::string& path) {
+    loadMessage.clear();
+    if (loadRequest) {
+        loadRequest(path);
+    }
+}
+
+// Each recent file by its name, with its folder beside it, in the order of recentFiles.
+void drawRecentFileItems() {
+    if (recentFiles.empty()) {
+        ImGui::MenuItem("No recent files", nullptr, false, false);
+        return;
+    }
+    // The load may reorder the list, so the chosen path is copied and loaded after the loop.
+    std::string chosen;
+    for (size_t index = 0; index < recentFiles.size(); ++index) {
+        const std::filesystem::path path = recentFiles[index];
+        ImGui::PushID(static_cast<int>(index));
+        if (ImGui::MenuItem(path.filename().c_str(), path.parent_path().c_str())) {
+            chosen = recentFiles[index];
+        }
+        ImGui::PopID();
+    }
+    if (!chosen.empty()) {
+        requestLoad(chosen);
+    }
+}
+
+void drawFileMenu() {
+    if (!ImGui::BeginMenu("File")) {
+        return;
+    }
+    if (ImGui::MenuItem("Load Data-File", nullptr, false, true)) {
+        fileBrowser.open();
+    }
+    if (ImGui::MenuItem("Save Screenshot", "F12") && screenshotRequest) {
+        screenshotRequest();
+    }
+    ImGui::Separator();
+    drawRecentFileItems();
+    ImGui::EndMenu();
+}
+
+void drawViewMenu() {
+    if (!ImGui::BeginMenu("View")) {
+        return;
+    }
+    if (ImGui::MenuItem("Frame Dataset", "F", false, currentDataset.vertexCount > 0)) {
+        frameDataset();
+    }
+    if (ImGui::MenuItem("Reset View", "Home")) {
+        resetView();
+    }
+    ImGui::EndMenu();
+}
+
 void drawMenuBar() {
     if (!ImGui::BeginMenuBar()) {
         return;
     }
-    if (ImGui::BeginMenu("File")) {
-        if (ImGui::MenuItem("Load Data-File", nullptr, false, true)) {
-            fileBrowser.open();
-        }
-        ImGui::EndMenu();
-    }
+    drawFileMenu();
+    drawViewMenu();
     ImGui::EndMenuBar();
 }
 
-void drawLoadMessage() {
-    if (loadMessage.empty()) {
+// A message at the top of the tool box until the user dismisses it with the button
+// dismissLabel, whose identity differs from message to message. Wrapped, so that a long path
+// does not widen the tool box.
+void drawNotice(std::string& message, const ImVec4& color, const char* dismissLabel) {
+    if (message.empty()) {
         return;
     }
-    // Wrapped, so that a long path does not widen the tool box.
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.4f, 1.0f));
-    ImGui::TextWrapped("%s", loadMessage.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    ImGui::TextWrapped("%s", message.c_str());
     ImGui::PopStyleColor();
-    if (ImGui::Button("Dismiss")) {
-        loadMessage.clear();
+    if (ImGui::Button(dismissLabel)) {
+        message.clear();
     }
     ImGui::Separator();
 }
@@ -118,6 +178,7 @@ void drawColorSection() {
         if (ImGui::Button("Invert colors")) {
             std::swap_ranges(renderSettings.minColor, renderSettings.minColor + 3, renderSettings.maxColor);
         }
+        ImGui::Checkbox("Show legend", &showColorLegend);
     }
     endSection("VC");
 }
@@ -191,7 +252,8 @@ void drawToolBoxWindow() {
     ImGui::SetWindowSize(ImVec2(0.0f, static_cast<float>(clientHeight) + 2.0f), ImGuiCond_Always);
     ImGui::SetWindowPos(ImVec2(-1.0f, -1.0f), ImGuiCond_Once);
     drawMenuBar();
-    drawLoadMessage();
+    drawNotice(loadMessage, ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "Dismiss");
+    drawNotice(screenshotMessage, ImGui::GetStyleColorVec4(ImGuiCol_Text), "Dismiss##screenshot");
     drawBackgroundSection();
     drawDebugSection();
     drawColorSection();
@@ -251,16 +313,29 @@ void drawStatisticsWindow() {
 void requestConfirmedFile() {
     const std::string path = fileBrowser.getSelected().string();
     fileBrowser.clearSelected();
-    loadMessage.clear();
-    if (loadRequest) {
-        loadRequest(path);
-    }
+    requestLoad(path);
 }
 
 }  // namespace
 
 void setLoadRequest(LoadRequest request) {
     loadRequest = std::move(request);
+}
+
+void setScreenshotRequest(ScreenshotRequest request) {
+    screenshotRequest = std::move(request);
+}
+
+void reportScreenshot(std::string message) {
+    screenshotMessage = std::move(message);
+}
+
+void frameDataset() {
+    flyCamera.frameBox(currentDataset.boundsMin, currentDataset.boundsMax);
+}
+
+void resetView() {
+    flyCamera.resetPose();
 }
 
 void reportLoadFailure(std::string message) {
@@ -271,6 +346,7 @@ void reportLoadFailure(std::string message) {
 void drawToolBox() {
     drawToolBoxWindow();
     drawStatisticsWindow();
+    drawColorLegend();
     fileBrowser.display();
     if (fileBrowser.hasSelected()) {
         requestConfirmedFile();

@@ -18,11 +18,30 @@ using LoadRequest = std::function<void(const std::string& path)>;
 // Installs the load request; an empty one (the state at start) drops confirmed files.
 void setLoadRequest(LoadRequest request);
 
-// Lays out the tool box, the statistics window and the file browser dialog, then, when a file was
-// confirmed in the dialog, clears the selection and loadMessage and passes the file to the load
-// request. Called by the shell's renderFrame once per frame between ImGui::NewFrame and
+// How the tool box asks its host for a screenshot ("File" > "Save Screenshot"): called inside
+// drawToolBox. The host tells where it went with reportScreenshot.
+using ScreenshotRequest = std::function<void()>;
+
+// Installs the screenshot request; an empty one (the state at start) ignores the menu item.
+void setScreenshotRequest(ScreenshotRequest request);
+
+// Lays out the tool box, the statistics window, the colour legend (ui/ColorLegend.h) and the file
+// browser dialog, then, when a file was confirmed in the dialog, clears the selection and
+// loadMessage and passes the file to the load request. The tool box's menu bar holds "File"
+// ("Load Data-File", "Save Screenshot", then the recent files of ui/RecentFiles.h, each passed to
+// the load request like a confirmed file) and "View" ("Frame Dataset", enabled while the dataset
+// has vertices, and "Reset View"). Called by the shell's renderFrame once per frame between ImGui::NewFrame and
 // ImGui::Render.
 void drawToolBox();
+
+// "View" > "Frame Dataset" (and the F key): flyCamera.frameBox with currentDataset's bounds,
+// which does nothing before a dataset with vertices is loaded.
+void frameDataset();
+// "View" > "Reset View" (and the Home key): flyCamera.resetPose.
+void resetView();
+
+// Shows where a screenshot went, or why it failed: the message goes to screenshotMessage.
+void reportScreenshot(std::string message);
 
 // Shows why a load failed: the message goes to loadMessage and, with a line end, to the standard
 // error stream.
@@ -41,3 +60,7 @@ extern std::vector<float> frameRateHistory;
 // empty when there is nothing to tell. Shown at the top of the tool box until the next load or
 // until the user dismisses it.
 extern std::string loadMessage;
+
+// Where the last screenshot went, or why it failed; empty when there is nothing to tell. Shown
+// below loadMessage until the user dismisses it.
+extern std::string screenshotMessage;

@@ -4,22 +4,28 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <stb/stb_image.h>
+
 #include "app/DataLoad.h"
 #include "app/Frame.h"
-
+#include "app/Screenshot.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
 #include "render/LineGeometryUpload.h"
+#include "render/PictureFile.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "tests/render/PassCounter.h"
 #include "ui/FileBrowser.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 // After the test framework: Xlib defines macros such as None and Bool.
@@ -208,15 +214,6 @@ TEST_F(ShellTest, ASizeWhoseKBufferIsRefusedKeepsTheOldSizeAndTheToolBoxSaysSo) 
     EXPECT_EQ(loadMessage, "");
 }
 
-// The window's back buffer after drawFrame, before it is presented.
-std::vector<uint8_t> readWindowPixels() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(clientWidth) * clientHeight * 4);
-    glNamedFramebufferReadBuffer(0, GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, clientWidth, clientHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
 // While nothing changes, a frame draws the user interface over the kept composite: the tubes are
 // not drawn again, and the window shows the bytes of the frame that drew them.
 TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
@@ -237,11 +234,91 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     ASSERT_EQ(loadMessage, "");
 
     EXPECT_GT(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "the new data are drawn";
-    const std::vector<uint8_t> drawn = readWindowPixels();
+    const std::vector<uint8_t> drawn = readBackBuffer(clientWidth, clientHeight);
     glfwSwapBuffers(mainWindow);
     EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "nothing changed";
-    EXPECT_TRUE(readWindowPixels() == drawn);
+    EXPECT_TRUE(readBackBuffer(clientWidth, clientHeight) == drawn);
     glfwSwapBuffers(mainWindow);
+}
+
+// A temporary folder named with the process id, so test runs of other build trees keep out.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+// F, Home and F12 as the window's key callback hands them over, with a text field taking the
+// keyboard and with modifiers held.
+TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
+    ScratchFolder folder("filumen_shell_shortcuts");
+    std::ofstream(folder.path / "bar.obj") << "v 0.2 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 1\n"
+                                              "v 0.4 0.6 0.5\nvt 0\nv 0.8 0.5 0.5\nvt 1\nl\n";
+    loadDataFile((folder.path / "bar.obj").string());
+    ASSERT_EQ(loadMessage, "");
+    EXPECT_EQ(lastLoadedFile, (folder.path / "bar.obj").string());
+    EXPECT_EQ(recentFiles.front(), lastLoadedFile);
+    runFrame();
+
+    ImGui::GetIO().WantTextInput = true;
+    runShortcut(GLFW_KEY_F, 0);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "typing an F frames nothing";
+    ImGui::GetIO().WantTextInput = false;
+    runShortcut(GLFW_KEY_F, GLFW_MOD_CONTROL);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "Ctrl+F is not F";
+    runShortcut(GLFW_KEY_F, GLFW_MOD_SHIFT);
+    EXPECT_LT(flyCamera.position.z, 0.5f) << "framed from the start direction (+z), so the eye backs off";
+    runFrame();
+
+    runShortcut(GLFW_KEY_F12, 0);
+    runFrame();
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        if (entry.path().extension() == ".png") {
+            pictures.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 1u) << screenshotMessage;
+    EXPECT_EQ(pictures[0].filename().string().rfind("bar-", 0), 0u) << pictures[0];
+    EXPECT_EQ(screenshotMessage, "Screenshot saved: " + pictures[0].string());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(pictures[0].c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    // The tool box covers the left edge of the window, but the picture is the scene's: the pale
+    // background (white at 0.2 gradient) without the tool box's dark grey.
+    const unsigned char* leftEdge = rgb + (400 * width + 3) * 3;
+    EXPECT_GT(leftEdge[0] + leftEdge[1] + leftEdge[2], 3 * 180);
+    stbi_image_free(rgb);
+
+    runShortcut(GLFW_KEY_HOME, 0);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
+}
+
+// Screenshot names: the dataset's name and the time, never one that is taken.
+TEST(ScreenshotPath, NamesTheDatasetAndTheTimeAndNeverReplacesAFile) {
+    ScratchFolder folder("filumen_screenshot_names");
+    std::tm noon{};
+    noon.tm_year = 2025 - 1900;
+    noon.tm_mon = 2;
+    noon.tm_mday = 7;
+    noon.tm_hour = 12;
+    noon.tm_min = 4;
+    noon.tm_sec = 9;
+    noon.tm_isdst = -1;
+    const std::time_t time = std::mktime(&noon);
+    EXPECT_EQ(screenshotPath(folder.path, "", time), folder.path / "filumen-20250307-120409.png");
+    EXPECT_EQ(screenshotPath(folder.path, "/data/flow field.v2.obj", time),
+              folder.path / "flow field.v2-20250307-120409.png");
+    std::ofstream(folder.path / "flow-20250307-120409.png") << "taken";
+    std::ofstream(folder.path / "flow-20250307-120409-2.png") << "taken";
+    EXPECT_EQ(screenshotPath(folder.path, "/data/flow.obj", time), folder.path / "flow-20250307-120409-3.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/LineDataset.h"
 #include "platform/ClientArea.h"
 #include "platform/KeyState.h"
 #include "platform/Mouse.h"
@@ -279,6 +281,110 @@ TEST_F(FlyCameraTest, HugeStepsNeverGiveANonFiniteMatrix) {
         expectAllFinite(camera);
     }
     EXPECT_GT(camera.position.x, 1e37f) << "steps that keep the view finite are taken";
+}
+
+// Where a world point lands in the picture: normalised device coordinates (x, y in -1..1 on
+// screen, z the depth 0..1), through the camera's stored matrices as the shaders apply them.
+Float4 projected(const FlyCamera& camera, float x, float y, float z) {
+    const Float4 point = {x, y, z, 1.0f};
+    auto row = [](const Float4& r, const Float4& v) { return r.x * v.x + r.y * v.y + r.z * v.z + r.w * v.w; };
+    Float4 view;
+    view.x = row(camera.viewTransposed[0], point);
+    view.y = row(camera.viewTransposed[1], point);
+    view.z = row(camera.viewTransposed[2], point);
+    view.w = row(camera.viewTransposed[3], point);
+    const float clipW = row(camera.projectionTransposed[3], view);
+    return {row(camera.projectionTransposed[0], view) / clipW, row(camera.projectionTransposed[1], view) / clipW,
+            row(camera.projectionTransposed[2], view) / clipW, clipW};
+}
+
+struct FramingCase {
+    const char* name;
+    float yaw, pitch;
+    int32_t width, height;
+    float boundsMin[3], boundsMax[3];
+};
+
+// Framing keeps the viewing direction, centres the box and makes it fill the view: every
+// corner inside, the outermost on the edge of the view shrunk by the margin.
+TEST_F(FlyCameraTest, FrameBoxFillsTheViewFromTheCurrentDirection) {
+    const FramingCase cases[] = {
+        {"unit cube, start direction", 0.0f, 0.0f, 1024, 768, {0, 0, 0}, {1, 1, 1}},
+        {"flat slab from above", 0.3f, -1.2f, 1024, 768, {0, 0.4f, 0}, {1, 0.45f, 1}},
+        {"long bar in a tall window", 0.7f, 0.2f, 400, 900, {0, 0.5f, 0.5f}, {1, 0.52f, 0.52f}},
+        {"small box far off, looking back", pi, 0.3f, 1920, 1080, {0.8f, 0.1f, 0.7f}, {0.85f, 0.2f, 0.72f}},
+        {"straight down the pitch limit", 2.0f, -1.56f, 1024, 768, {0.1f, 0.2f, 0.3f}, {0.6f, 0.9f, 0.4f}},
+    };
+    for (const FramingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clientWidth = c.width;
+        clientHeight = c.height;
+        FlyCamera framed;
+        framed.yaw = c.yaw;
+        framed.pitch = c.pitch;
+        framed.update(0.0f);
+        const Float4 forwardBefore = framed.forward;
+        framed.frameBox(c.boundsMin, c.boundsMax);
+        framed.update(0.0f);
+
+        expectFloat4(framed.forward, forwardBefore, "forward");
+        const Float4 centre = projected(framed, 0.5f * (c.boundsMin[0] + c.boundsMax[0]),
+                                        0.5f * (c.boundsMin[1] + c.boundsMax[1]),
+                                        0.5f * (c.boundsMin[2] + c.boundsMax[2]));
+        EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
+        float outermost = 0.0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Float4 p = projected(framed, (corner & 1) != 0 ? c.boundsMax[0] : c.boundsMin[0],
+                                       (corner & 2) != 0 ? c.boundsMax[1] : c.boundsMin[1],
+                                       (corner & 4) != 0 ? c.boundsMax[2] : c.boundsMin[2]);
+            EXPECT_GT(p.w, 0.0f) << "corner " << corner << " behind the eye";
+            EXPECT_GT(p.z, 0.0f) << "corner " << corner << " before the near plane";
+            EXPECT_LT(p.z, 1.0f) << "corner " << corner << " beyond the far plane";
+            outermost = std::max({outermost, std::fabs(p.x), std::fabs(p.y)});
+        }
+        EXPECT_NEAR(outermost, 1.0f - FlyCamera::frameMargin, 2e-3f);
+    }
+}
+
+TEST_F(FlyCameraTest, FrameBoxOfAPointLooksAtItFromTheMinimumDistanceAndAnEmptyBoxChangesNothing) {
+    camera.yaw = 1.0f;
+    camera.update(0.0f);
+    const float point[3] = {0.25f, 0.5f, 0.75f};
+    camera.frameBox(point, point);
+    camera.update(0.0f);
+    const Float4 seen = projected(camera, point[0], point[1], point[2]);
+    EXPECT_NEAR(seen.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(seen.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(seen.w, FlyCamera::minFrameDistance, 1e-5f) << "distance in front of the eye";
+
+    const Float4 before = camera.position;
+    const LineDataset empty;  // bounds before any vertex: min 1, max 0
+    camera.frameBox(empty.boundsMin, empty.boundsMax);
+    expectFloat4(camera.position, before, "position after framing an empty box");
+    const float notFinite[3] = {0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    camera.frameBox(notFinite, point);
+    expectFloat4(camera.position, before, "position after framing a box with NaN");
+}
+
+TEST_F(FlyCameraTest, ResetPoseReturnsToTheStartPicture) {
+    FlyCamera moved;
+    turn(moved, 120.0, -40.0);
+    heldKeys = "WD";
+    moved.update(0.5f);
+    heldKeys.clear();
+    mouse.onRightButton(false);
+    ASSERT_NE(moved.yaw, 0.0f);
+
+    moved.resetPose();
+    moved.update(0.0f);
+    FlyCamera fresh;
+    fresh.update(0.0f);
+    expectFloat4(moved.position, fresh.position, "position");
+    expectFloat4(moved.forward, fresh.forward, "forward");
+    for (int row = 0; row < 4; ++row) {
+        expectFloat4(moved.viewTransposed[row], fresh.viewTransposed[row], "view row " + std::to_string(row));
+    }
 }
 
 }  // namespace

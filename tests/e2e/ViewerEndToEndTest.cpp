@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <stb_image_write.h>
 // After gtest: Xlib defines macros such as None and Bool.
 #include <X11/Xlib.h>
@@ -235,6 +236,15 @@ protected:
         return false;
     }
 
+    // A key press and release delivered to the viewer window as events.
+    void press(const char* key) const {
+        ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
+        ASSERT_TRUE(run({"xdotool", "key", key}));
+    }
+
+    // Defined below the dialog's layout.
+    void loadThroughDialog(const fs::path& directory, const std::string& name);
+
     void hold(const char* key, std::chrono::milliseconds duration) const {
         ASSERT_TRUE(run({"xdotool", "keydown", key}));
         std::this_thread::sleep_for(duration);
@@ -359,14 +369,36 @@ double backgroundShare(const Screenshot& shot, int x, int top, int bottom) {
     return double(count) / double(bottom - top);
 }
 
+
+// "File" > "Load Data-File", then a double click on `directory` (a folder of the working
+// directory) and one on the file `name` in it. Screenshots of the menu and the dialog are kept.
+void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    const int folderRow = rowInDialog(fs::current_path(), directory.filename().string());
+    const int fileRow = rowInDialog(directory, name);
+    ASSERT_GT(folderRow, 0);
+    ASSERT_GT(fileRow, 0);
+    // "File" in the tool box's menu bar, then its one item below it.
+    click(20, frameHeight / 2);
+    screenshot().save(screenshotDirectory / "viewer-file-menu.png");
+    click(40, frameHeight + padding + 6);
+    Screenshot dialog;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(dialog = screenshot()); }))
+        << "the dialog did not open";
+
+    const std::vector<Rgb> barInWorkingDirectory = directoryBar(dialog);
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(folderRow), [&](const Screenshot& shot) {
+        return !(directoryBar(shot) == barInWorkingDirectory);
+    })) << "the folder was not entered";
+    screenshot().save(screenshotDirectory / "viewer-dialog-in-folder.png");
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(fileRow),
+                            [](const Screenshot& shot) { return !dialogShown(shot); }))
+        << "the file was not confirmed";
+}
+
 TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
     const fs::path workingDirectory = fs::current_path();
-    const int samplesRow = rowInDialog(workingDirectory, "samples");
-    const int sampleRow = rowInDialog(workingDirectory / "samples", "helices.obj");
-    ASSERT_GT(samplesRow, 0);
-    ASSERT_GT(sampleRow, 0);
-
     Screenshot before;
     ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
         before = screenshot();
@@ -378,22 +410,7 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     before.save(screenshotDirectory / "viewer-at-start.png");
     const StatisticsBox emptyStatistics = statisticsBox(before);
 
-    // "File" in the tool box's menu bar, then its one item below it.
-    click(20, frameHeight / 2);
-    screenshot().save(screenshotDirectory / "viewer-file-menu.png");
-    click(40, frameHeight + padding + 6);
-    Screenshot dialog;
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(dialog = screenshot()); }))
-        << "the dialog did not open";
-
-    const std::vector<Rgb> barInWorkingDirectory = directoryBar(dialog);
-    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(samplesRow), [&](const Screenshot& shot) {
-        return !(directoryBar(shot) == barInWorkingDirectory);
-    })) << "the samples folder was not entered";
-    screenshot().save(screenshotDirectory / "viewer-dialog-in-samples.png");
-    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(sampleRow),
-                            [](const Screenshot& shot) { return !dialogShown(shot); }))
-        << "the sample was not confirmed";
+    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(workingDirectory / "samples", "helices.obj"));
 
     Screenshot after;
     const bool described = waitUntil(std::chrono::seconds(120), [&] {
@@ -423,6 +440,87 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     EXPECT_LT(statistics.left, viewerWidth - 250);
     EXPECT_GT(emptyStatistics.bottom, 60);
     EXPECT_GT(statistics.bottom, emptyStatistics.bottom + 120);
+}
+
+// The PNG files in a folder.
+std::vector<fs::path> picturesIn(const fs::path& folder) {
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".png") {
+            pictures.push_back(entry.path());
+        }
+    }
+    return pictures;
+}
+
+Screenshot loadPng(const fs::path& path) {
+    Screenshot picture;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (rgb != nullptr) {
+        picture.rgb.assign(rgb, rgb + size_t(picture.width) * size_t(picture.height) * 3);
+        stbi_image_free(rgb);
+    }
+    return picture;
+}
+
+// A person loads a sample, frames it with F and saves a screenshot with F12: the PNG lies next
+// to the file, named after it, and holds the picture the window shows, without the user
+// interface.
+TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    // A folder of the test's own, so the screenshot does not land among the samples.
+    const fs::path folder = fs::current_path() / "screenshot-folder";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(fs::current_path() / "samples" / "helices.obj", folder / "helices.obj");
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
+        return backgroundShare(screenshot(), 3, 40, viewerHeight - 10) > 0.9;
+    })) << "the tool box did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(folder, "helices.obj"));
+
+    // Pressed until the loaded data fills the view: the load may still be running.
+    Screenshot framed;
+    const bool filled = waitUntil(std::chrono::seconds(120), [&] {
+        press("f");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        framed = screenshot();
+        // Between the tool box and the statistics window, whose greys count as dark.
+        return tubePixels(framed, 300, 0, 700, viewerHeight) > 3000;
+    });
+    framed.save(screenshotDirectory / "viewer-framed.png");
+    ASSERT_TRUE(filled) << "the data does not fill the view; see " << (screenshotDirectory / "viewer-framed.png");
+
+    press("F12");
+    std::vector<fs::path> pictures;
+    Screenshot saved;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(30), [&] {
+        pictures = picturesIn(folder);
+        return pictures.size() == 1 && !(saved = loadPng(pictures[0])).rgb.empty();
+    })) << "no readable screenshot in " << folder;
+    const Screenshot shown = screenshot();
+    EXPECT_EQ(pictures[0].filename().string().rfind("helices-", 0), 0u) << pictures[0];
+    ASSERT_EQ(saved.width, viewerWidth);
+    ASSERT_EQ(saved.height, viewerHeight);
+
+    // Where no window lies, the file holds what the window shows.
+    int differing = 0;
+    for (int y = 300; y < viewerHeight; ++y) {
+        for (int x = 400; x < viewerWidth; ++x) {
+            const Rgb a = saved.at(x, y);
+            const Rgb b = shown.at(x, y);
+            differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // Where the tool box and the statistics lie in the window, the file shows the scene.
+    EXPECT_GT(backgroundShare(shown, 3, 40, viewerHeight - 10), 0.9);
+    EXPECT_LT(backgroundShare(saved, 3, 40, viewerHeight - 10), 0.05);
+    const StatisticsBox statistics = statisticsBox(shown);
+    EXPECT_FALSE(isWindowBackground(saved.at(viewerWidth - 20, statistics.bottom / 2)));
+    EXPECT_TRUE(isWindowBackground(shown.at(viewerWidth - 20, statistics.bottom / 2)));
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "app/DataLoad.h"
+#include "camera/FlyCamera.h"
 #include "platform/ClientArea.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 #include "tests/ui/HeadlessUi.h"
+#include "ui/ColorLegend.h"
 #include "ui/FileBrowser.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +46,12 @@ protected:
         loadMessage.clear();
         fileBrowser.clearSelected();
         setLoadRequest(nullptr);
+        setScreenshotRequest(nullptr);
+        screenshotMessage.clear();
+        showColorLegend = true;
+        recentFiles.clear();
+        flyCamera = FlyCamera{};
+        flyCamera.update(0.0f);
         clientWidth = 1024;
         clientHeight = 768;
 
@@ -68,6 +77,10 @@ protected:
         if (window == nullptr || !window->Active) {
             return "";
         }
+        return drawnText(window->DrawList);
+    }
+
+    static std::string drawnText(const ImDrawList* drawList) {
         const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
         std::map<std::pair<float, float>, const ImFontGlyph*> glyphByCorner;
         for (const ImFontGlyph& glyph : font->Glyphs) {
@@ -76,7 +89,7 @@ protected:
         // Keyed by row, then column; a glyph is a quad whose first and third corners carry the
         // glyph's texture corners.
         std::map<float, std::map<float, const ImFontGlyph*>> rows;
-        const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+        const ImVector<ImDrawVert>& vertices = drawList->VtxBuffer;
         for (int i = 0; i + 3 < vertices.Size; ++i) {
             const auto found = glyphByCorner.find({vertices[i].uv.x, vertices[i].uv.y});
             if (found == glyphByCorner.end()) {
@@ -190,6 +203,22 @@ protected:
         frame();
     }
 
+    // Opens a menu of the tool box's menu bar (closing one that is open) and returns its list.
+    static const ImGuiWindow* openMenu(const char* menu) {
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        if (g.OpenPopupStack.Size > 0) {
+            click(ImVec2(600.0f, 600.0f));  // in the scene, outside every window
+        }
+        const ImGuiWindow* window = toolBox();
+        const float menuBarY = window->Pos.y + window->MenuBarHeight() * 0.5f;
+        click(findInRow(window, menuBarY, idIn(window, {"##menubar", menu})));
+        frame();  // a popup is laid out unseen in its first frame
+        return g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
+    }
+
+    // Clicks the item `id` of an open menu list, found by sliding down the list.
+    static void clickMenuItem(const ImGuiWindow* list, ImGuiID id) { click(findInColumn(list, id)); }
+
     // Clicks a section header, then lets the tool box fit its width to the changed content.
     static void openHeader(const char* header) {
         click(findInColumn(toolBox(), idIn(toolBox(), {header})));
@@ -219,7 +248,7 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 
 TEST_F(ToolBoxTest, InitialSectionsShowTheStaticWidgetsWithTheInitialValues) {
     const std::string text = toolBoxText();
-    expectInOrder(text, {"File\n", "Background\n", "R:255", "0.200", "Gradient\n",
+    expectInOrder(text, {"File  View\n", "Background\n", "R:255", "0.200", "Gradient\n",
                          "Debug Properties\n", "Vertex Color\n", "Static", "Mode\n", "Color\n",
                          "Vertex Transparency\n", "Static", "Mode\n", "0.500", "Alpha\n",
                          "Vertex Radius\n", "Static", "Mode\n", "0.001", "Alpha\n",
@@ -458,7 +487,7 @@ TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
     frame();
     EXPECT_FALSE(fileBrowser.hasSelected());
     EXPECT_EQ(loadMessage, "file missing.obj does not exist");
-    expectInOrder(toolBoxText(), {"File\n", "file missing.obj does not exist\n", "Dismiss\n",
+    expectInOrder(toolBoxText(), {"File  View\n", "file missing.obj does not exist\n", "Dismiss\n",
                                   "Background\n"});
 
     confirmInBrowser(directory.path, "notes.txt");
@@ -494,7 +523,7 @@ TEST_F(ToolBoxTest, AConfirmedFileGoesToTheLoadRequestOnce) {
     EXPECT_FALSE(fileBrowser.hasSelected());
 
     reportLoadFailure("file scan.obj holds no polylines");
-    expectInOrder(toolBoxText(), {"File\n", "file scan.obj holds no polylines\n", "Dismiss\n"});
+    expectInOrder(toolBoxText(), {"File  View\n", "file scan.obj holds no polylines\n", "Dismiss\n"});
 }
 
 // Without a load request (before the shell wires one) a confirmed file is dropped quietly.
@@ -503,6 +532,193 @@ TEST_F(ToolBoxTest, WithoutALoadRequestAConfirmedFileIsDropped) {
     frame();
     EXPECT_FALSE(fileBrowser.hasSelected());
     EXPECT_EQ(loadMessage, "");
+}
+
+
+ImGuiID recentFileItem(const ImGuiWindow* list, int index, const char* name) {
+    return ImHashStr(name, 0, ImHashData(&index, sizeof index, list->ID));
+}
+
+LineDataset datasetWithBounds() {
+    LineDataset dataset;
+    dataset.vertexCount = 40;
+    dataset.lineCount = 19;
+    const float low[3] = {0.2f, 0.1f, 0.6f};
+    const float high[3] = {0.4f, 0.9f, 0.7f};
+    std::copy(low, low + 3, dataset.boundsMin);
+    std::copy(high, high + 3, dataset.boundsMax);
+    dataset.dataMin = 0.125f;
+    dataset.dataMax = 0.75f;
+    dataset.maxSegmentLength = 0.0625f;
+    return dataset;
+}
+
+TEST_F(ToolBoxTest, ViewMenuFramesTheDatasetAndResetsTheView) {
+    // Without a dataset "Frame Dataset" is disabled: the camera stays at the start pose.
+    const ImGuiWindow* menu = openMenu("View");
+    ASSERT_NE(menu, nullptr);
+    expectInOrder(drawnText(menu), {"Frame Dataset", "F\n", "Reset View", "Home\n"});
+    clickListRow(0);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
+
+    currentDataset = datasetWithBounds();
+    FlyCamera expected = flyCamera;
+    expected.frameBox(currentDataset.boundsMin, currentDataset.boundsMax);
+    ASSERT_NE(expected.position.z, FlyCamera::startPosition.z);
+    openMenu("View");
+    clickListRow(0);
+    EXPECT_EQ(flyCamera.position.x, expected.position.x);
+    EXPECT_EQ(flyCamera.position.y, expected.position.y);
+    EXPECT_EQ(flyCamera.position.z, expected.position.z);
+
+    flyCamera.yaw = 2.0f;
+    openMenu("View");
+    clickListRow(1);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
+    EXPECT_EQ(flyCamera.yaw, 0.0f);
+}
+
+TEST_F(ToolBoxTest, FileMenuAsksForScreenshotsAndShowsWhereTheyWent) {
+    int requests = 0;
+    setScreenshotRequest([&] { ++requests; });
+    const ImGuiWindow* menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    expectInOrder(drawnText(menu), {"Load Data-File\n", "Save Screenshot", "F12\n", "No recent files\n"});
+    clickListRow(1);
+    EXPECT_EQ(requests, 1);
+
+    reportScreenshot("Screenshot saved: /data/helices-20250101-120000.png");
+    // Wrapped to the tool box's width.
+    expectInOrder(toolBoxText(),
+                  {"File", "Screenshot saved:", "/data/helices-20250101-120000.png\n", "Dismiss\n", "Background\n"});
+}
+
+TEST_F(ToolBoxTest, RecentFilesAreListedByNameAndLoadThroughTheLoadRequest) {
+    std::vector<std::string> requested;
+    setLoadRequest([&](const std::string& path) { requested.push_back(path); });
+    rememberRecentFile("/data/old/flow.obj");
+    rememberRecentFile("/data/new/flow.obj");
+    loadMessage = "an earlier failure";
+
+    const ImGuiWindow* menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    expectInOrder(drawnText(menu), {"Save Screenshot", "flow.obj", "/data/new\n", "flow.obj", "/data/old\n"});
+    clickMenuItem(menu, recentFileItem(menu, 1, "flow.obj"));
+    EXPECT_EQ(requested, (std::vector<std::string>{"/data/old/flow.obj"}));
+    EXPECT_EQ(loadMessage, "");
+}
+
+// The recent files and the browser's folder go through imgui.ini: read, with the limit and
+// without repeats, and written back.
+TEST_F(ToolBoxTest, RecentFilesAndTheBrowserFolderAreKeptInTheSettings) {
+    installSessionSettingsHandler();
+    TemporaryDirectory folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::string ini = "[Window][Debug##Default]\nPos=60,60\n\n[Filumen][Session]\n";
+    for (int file = 0; file < 12; ++file) {
+        ini += "RecentFile=/data/" + std::to_string(file) + ".obj\n";
+        if (file == 1) {
+            ini += "RecentFile=/data/0.obj\nRecentFile=\n";
+        }
+    }
+    ini += "BrowserFolder=" + folder.path.string() + "\n";
+    ImGui::LoadIniSettingsFromMemory(ini.c_str());
+    std::vector<std::string> expected;
+    for (int file = 0; file < 10; ++file) {
+        expected.push_back("/data/" + std::to_string(file) + ".obj");
+    }
+    EXPECT_EQ(recentFiles, expected);
+    EXPECT_EQ(fileBrowser.currentDirectory, folder.path);
+
+    rememberRecentFile("/data/5.obj");       // listed: moves to the top
+    rememberRecentFile("/data/new.obj");     // new: the oldest drops out
+    rememberRecentFile("/data/two\nlines");  // would break the file's lines: not kept
+    rememberRecentFile("");
+    expected.erase(expected.begin() + 5);
+    expected.insert(expected.begin(), "/data/5.obj");
+    expected.insert(expected.begin(), "/data/new.obj");
+    expected.pop_back();
+    EXPECT_EQ(recentFiles, expected);
+
+    std::string written = "[Filumen][Session]\n";
+    for (const std::string& file : expected) {
+        written += "RecentFile=" + file + "\n";
+    }
+    written += "BrowserFolder=" + folder.path.string() + "\n";
+    EXPECT_NE(std::string(ImGui::SaveIniSettingsToMemory()).find(written), std::string::npos)
+        << ImGui::SaveIniSettingsToMemory();
+
+    // A folder that is gone leaves the browser where it is.
+    const fs::path shown = fileBrowser.currentDirectory;
+    ImGui::LoadIniSettingsFromMemory("[Filumen][Session]\nBrowserFolder=/no/such/folder\n");
+    EXPECT_EQ(fileBrowser.currentDirectory, shown);
+    EXPECT_TRUE(recentFiles.empty()) << "reading the settings replaces the list";
+}
+
+// The legend's text, read back from the background draw list: the quantity, the high bound at the
+// top of the bar, the low bound at its bottom.
+TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
+    struct Case {
+        MappingMode mode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MappingMode::DataDependent, "Data value\n0.75\n0.125\n"},
+        {MappingMode::LengthDependent, "Segment length\n0.0625\n0\n"},
+        {MappingMode::CurvatureDependent, "Curvature\n1\n0\n"},
+        {MappingMode::Static, ""},
+    };
+    currentDataset = datasetWithBounds();
+    for (const Case& c : cases) {
+        renderSettings.colorMode = c.mode;
+        frame();
+        EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), c.text) << mappingModeNames[int(c.mode)];
+    }
+
+    renderSettings.colorMode = MappingMode::DataDependent;
+    showColorLegend = false;
+    frame();
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "hidden by its check box";
+    showColorLegend = true;
+    currentDataset = LineDataset{};
+    frame();
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "no dataset, no bounds";
+}
+
+// The bar runs from minColor at the bottom to maxColor at the top, in the bottom-right corner, so
+// exchanged colours turn it over.
+TEST_F(ToolBoxTest, ColorLegendBarShowsTheGradientAndItsInversion) {
+    currentDataset = datasetWithBounds();
+    renderSettings.colorMode = MappingMode::DataDependent;
+    auto barEnds = [] {
+        frame();
+        const ImDrawList* list = ImGui::GetBackgroundDrawList();
+        const ImU32 low = ImGui::ColorConvertFloat4ToU32(
+            ImVec4(renderSettings.minColor[0], renderSettings.minColor[1], renderSettings.minColor[2], 1.0f));
+        const ImU32 high = ImGui::ColorConvertFloat4ToU32(
+            ImVec4(renderSettings.maxColor[0], renderSettings.maxColor[1], renderSettings.maxColor[2], 1.0f));
+        std::pair<float, float> lowAndHighY{-1.0f, -1.0f};
+        for (const ImDrawVert& vertex : list->VtxBuffer) {
+            EXPECT_GT(vertex.pos.x, clientWidth / 2.0f);
+            EXPECT_GT(vertex.pos.y, clientHeight / 2.0f);
+            EXPECT_LT(vertex.pos.x, float(clientWidth));
+            EXPECT_LT(vertex.pos.y, float(clientHeight));
+            if (vertex.col == low) {
+                lowAndHighY.first = vertex.pos.y;
+            } else if (vertex.col == high) {
+                lowAndHighY.second = vertex.pos.y;
+            }
+        }
+        return lowAndHighY;
+    };
+    const auto [lowY, highY] = barEnds();
+    EXPECT_GT(highY, 0.0f) << "the maxColor end";
+    EXPECT_GT(lowY, highY + 100.0f) << "minColor at the bottom, well below maxColor";
+
+    std::swap_ranges(renderSettings.minColor, renderSettings.minColor + 3, renderSettings.maxColor);
+    const auto [swappedLowY, swappedHighY] = barEnds();
+    EXPECT_EQ(swappedLowY, lowY);
+    EXPECT_EQ(swappedHighY, highY);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "render/PictureFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include "render/RendererState.h"
+
+std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> bottomUp(rowBytes * static_cast<size_t>(height));
+    const GLuint framebuffer = renderer.backBufferFramebuffer;
+    glNamedFramebufferReadBuffer(framebuffer, framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // The stored, encoded values are the picture; no conversion back to linear on the way out.
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadnPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bottomUp.size()),
+                  bottomUp.data());
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(&topDown[row * rowBytes], &bottomUp[(height - 1 - row) * rowBytes], rowBytes);
+    return topDown;
+}
+
+Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    if (pixels == 0 || rgba.size() != pixels * 4)
+        return {"cannot write " + path + ": the picture is empty or not " + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels"};
+    std::vector<uint8_t> rgb(pixels * 3);
+    for (size_t pixel = 0; pixel < pixels; ++pixel)
+        std::copy_n(&rgba[pixel * 4], 3, &rgb[pixel * 3]);
+    errno = 0;
+    if (stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) == 0)
+        return {"cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "the PNG encoder failed")};
+    return {};
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The picture a frame drew, read back and written as a PNG file: what the viewer's screenshots
+// and filumen-render share. Main thread, with the device created.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Result.h"
+
+// The back buffer's pixels (the offscreen target while there is one, else the window's back
+// buffer) as sRGB-encoded RGBA, 4 bytes per pixel, top row first: the width x height pixels from
+// its lower-left corner. Waits for the frame to finish. Empty when width or height is 0 or less.
+// Read after the frame passes and before the user interface is drawn, it is the picture without
+// the user interface.
+std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height);
+
+// Writes rgba (width x height x 4 bytes, top row first, as readBackBuffer gives it) to path as an
+// 8-bit RGB PNG, replacing a file of that name. The alpha channel is dropped: the back buffer's
+// alpha is whatever blending left, not a coverage. Fails with "cannot write <path>: <reason>"
+// (no line end) when the file cannot be written or rgba does not hold width x height pixels.
+Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);

@@ -1,0 +1,76 @@
+#include "ui/ColorLegend.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "render/LineGeometryUpload.h"
+
+bool showColorLegend = true;
+
+namespace {
+
+constexpr float cornerGap = 12.0f;   // from the view's edges
+constexpr float panelPadding = 8.0f;
+constexpr float barWidth = 16.0f;
+constexpr float barHeight = 160.0f;
+constexpr float labelGap = 6.0f;     // between the bar and its bound labels
+
+// The colours are the tube colours as the shaders take them; the framebuffer encodes both alike.
+ImU32 colorOf(const float (&rgb)[3]) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(rgb[0], rgb[1], rgb[2], 1.0f));
+}
+
+std::string boundText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    return text;
+}
+
+}  // namespace
+
+LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset) {
+    switch (mode) {
+    case MappingMode::DataDependent:
+        return {"Data value", dataset.dataMin, dataset.dataMax};
+    case MappingMode::LengthDependent:
+        return {"Segment length", 0.0f, dataset.maxSegmentLength};
+    case MappingMode::CurvatureDependent:
+        return {"Curvature", 0.0f, 1.0f};
+    case MappingMode::Static:
+        break;
+    }
+    return {};
+}
+
+void drawColorLegend() {
+    const LegendScale scale = colorLegendScale(renderSettings.colorMode, currentDataset);
+    if (!showColorLegend || scale.quantity == nullptr || currentDataset.vertexCount <= 0) {
+        return;
+    }
+    const std::string high = boundText(scale.high);
+    const std::string low = boundText(scale.low);
+    const float lineHeight = ImGui::GetTextLineHeight();
+    const float labelWidth = std::max(ImGui::CalcTextSize(high.c_str()).x, ImGui::CalcTextSize(low.c_str()).x);
+    const float contentWidth = std::max(ImGui::CalcTextSize(scale.quantity).x, barWidth + labelGap + labelWidth);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImVec2 panelMax(display.x - cornerGap, display.y - cornerGap);
+    const ImVec2 panelMin(panelMax.x - contentWidth - 2.0f * panelPadding,
+                          panelMax.y - barHeight - lineHeight - labelGap - 2.0f * panelPadding);
+
+    ImDrawList* drawList = ImGui::GetBackgroundDrawList();
+    drawList->AddRectFilled(panelMin, panelMax, IM_COL32(0, 0, 0, 160), 4.0f);
+    const ImVec2 textAt(panelMin.x + panelPadding, panelMin.y + panelPadding);
+    const ImU32 textColor = IM_COL32(255, 255, 255, 255);
+    drawList->AddText(textAt, textColor, scale.quantity);
+    const ImVec2 barMin(textAt.x, textAt.y + lineHeight + labelGap);
+    const ImVec2 barMax(barMin.x + barWidth, barMin.y + barHeight);
+    const ImU32 top = colorOf(renderSettings.maxColor);
+    const ImU32 bottom = colorOf(renderSettings.minColor);
+    drawList->AddRectFilledMultiColor(barMin, barMax, top, top, bottom, bottom);
+    const float labelX = barMax.x + labelGap;
+    drawList->AddText(ImVec2(labelX, barMin.y), textColor, high.c_str());
+    drawList->AddText(ImVec2(labelX, barMax.y - lineHeight), textColor, low.c_str());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The colour legend: while the tube colour is mapped from a quantity, a colour bar in the
+// bottom-right corner of the view shows the gradient from minColor (bottom, the low bound) to
+// maxColor (top, the high bound), so colours exchanged with "Invert colors" show as a reversed
+// bar, with the quantity's name and its bounds in the dataset's units. Drawn with Dear ImGui's
+// background draw list, over the picture and under the windows; never part of the picture the
+// frame passes draw (screenshots leave it out). Main thread, inside the user-interface frame.
+
+#include "data/LineDataset.h"
+#include "render/RenderSettings.h"
+
+// The "Show legend" check box of the tool box's "Vertex Color" section; true at start.
+extern bool showColorLegend;
+
+// What a mapped colour stands for: the quantity, and the values that get minColor (low) and
+// maxColor (high).
+struct LegendScale {
+    const char* quantity = nullptr;  // nullptr for MappingMode::Static: nothing to explain
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+// The scale of mode for dataset: "Data value" from dataMin to dataMax; "Segment length" from 0
+// to maxSegmentLength (the length mode of the colour maps a segment's length against the
+// longest); "Curvature" from 0 to 1, where 1 is the sharpest angle of the dataset.
+LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset);
+
+// Draws the legend for renderSettings and currentDataset on a display of Dear ImGui's display
+// size, while showColorLegend is set, colorMode is not Static and the dataset has vertices.
+void drawColorLegend();
