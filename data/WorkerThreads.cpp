@@ -1,5 +1,7 @@
 #include "data/WorkerThreads.h"
 
+#include <algorithm>
+#include <atomic>
 #include <system_error>
 
 unsigned hardwareThreadCount() {
@@ -25,4 +27,18 @@ void joinThreads(std::vector<std::thread>& threads) {
         thread.join();
     }
     threads.clear();
+}
+
+void forEachInParallel(size_t count, unsigned threadCount, const std::function<void(size_t)>& task) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            task(i);
+        }
+    };
+    // The calling thread is one of the threadCount.
+    const size_t helpers = std::min<size_t>(std::max(threadCount, 1u), count) - (count > 0 ? 1 : 0);
+    std::vector<std::thread> threads = startThreads(static_cast<unsigned>(helpers), work);
+    work();
+    joinThreads(threads);
 }

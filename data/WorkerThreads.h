@@ -2,6 +2,7 @@
 // Helper threads for the loader and the preprocessing, which split their work between the calling
 // thread and as many helpers as the machine has cores.
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -15,3 +16,7 @@ unsigned hardwareThreadCount();
 std::vector<std::thread> startThreads(unsigned count, const std::function<void()>& work);
 
 void joinThreads(std::vector<std::thread>& threads);
+
+// Runs task(0) .. task(count - 1), each once, on up to threadCount threads, the calling thread
+// among them; returns when all are done. The tasks must not throw.
+void forEachInParallel(size_t count, unsigned threadCount, const std::function<void(size_t)>& task);

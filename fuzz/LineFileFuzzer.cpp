@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a line-data file. Parsed once in a single pass (the reference),
-// once in small blocks, and once loaded from a file as the viewer loads it, then
-// flattened; the three must give the same polylines bit for bit and the same messages, and the
-// load the same preprocessing as the reference. A difference aborts.
+// once in small blocks, and once loaded from a file as the viewer loads it, then flattened; the
+// three must give the same polylines bit for bit and the same messages, and the load and a
+// preprocessing split into one range per polyline the same figures as the single-pass
+// preprocessing. A difference aborts.
 // Each input goes through a file in the temporary directory; keep that on tmpfs, for example:
 //   TMPDIR=/dev/shm fuzz/fuzz_line_file -max_total_time=300 <work dir> ../fuzz/corpus
 
@@ -110,9 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LineDataset dataset;
     loadLineFile(dataset, inputPath);
     check(takeMessages() == expectedMessages, "the load's messages");
-    preprocessLines(expected);
+    LineDataset split;
+    split.polylines = expected.polylines;
+    preprocessLines(expected, {1, SIZE_MAX});
     check(samePolylines(dataset.polylines, expected.polylines), "the load");
     check(sameStatistics(dataset, expected), "the load's statistics");
+    // Every polyline a range of its own: the figures of the ranges are joined in order.
+    preprocessLines(split, {1, 1});
+    check(samePolylines(split.polylines, expected.polylines), "split preprocessing");
+    check(sameStatistics(split, expected), "split preprocessing's statistics");
 
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
