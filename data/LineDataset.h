@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/VertexMemory.h"
+
 // One polyline vertex; byte for byte the GPU vertex record (stride 20, no padding).
 struct LineVertex {
     float position[3];  // after preprocessing: clamped to [0, 1]; x negated at polyline ends
@@ -14,7 +16,8 @@ struct LineVertex {
 };
 static_assert(sizeof(LineVertex) == 20, "LineVertex must match the 20-byte GPU vertex record");
 
-using Polyline = std::vector<LineVertex>;
+// Vertices in file order. Their memory comes from huge-page slabs (see VertexMemory.h).
+using Polyline = std::vector<LineVertex, VertexAllocator<LineVertex>>;
 
 struct LineDataset {
     std::string fileName;               // file-name component of the last path given to the loader
