@@ -80,20 +80,6 @@ struct AngleRange {
     }
 };
 
-// What measuring a run of polylines adds to the statistics, kept apart so that runs can be
-// measured at the same time and added in file order.
-struct RangeFigures {
-    float boundsMin[3] = {1.0f, 1.0f, 1.0f};
-    float boundsMax[3] = {0.0f, 0.0f, 0.0f};
-    float dataMin = 1.0f;
-    float dataMax = 0.0f;
-    int32_t lineCount = 0;
-    int32_t vertexCount = 0;
-    float maxSegmentLength = 0.0f;
-    float maxNeighbourLengthSum = 0.0f;
-    AngleRange angles;
-};
-
 // Positions and data are clamped before they are compared, so no NaN reaches these comparisons
 // and taking the larger or smaller of two runs' figures gives the result of one pass.
 float larger(float a, float b) {
@@ -104,7 +90,7 @@ float smaller(float a, float b) {
     return a < b ? a : b;
 }
 
-void measureVertex(RangeFigures& figures, Polyline& polyline, size_t i) {
+void measureVertex(LineDataset& figures, AngleRange& angles, Polyline& polyline, size_t i) {
     LineVertex& vertex = polyline[i];
     for (float& component : vertex.position) {
         component = clampPosition(component);
@@ -131,14 +117,14 @@ void measureVertex(RangeFigures& figures, Polyline& polyline, size_t i) {
         const float angle = angleBetweenNeighbours(polyline[i - 1].position, vertex.position,
                                                    polyline[i + 1].position, g, h);
         vertex.curvature = angle;
-        figures.angles.add(angle);
+        angles.add(angle);
     }
 }
 
-void measurePolyline(RangeFigures& figures, Polyline& polyline) {
+void measurePolyline(LineDataset& figures, AngleRange& angles, Polyline& polyline) {
     const size_t n = polyline.size();
     for (size_t i = 0; i < n; ++i) {
-        measureVertex(figures, polyline, i);
+        measureVertex(figures, angles, polyline, i);
     }
     // The sign of x marks the polyline ends for the tube shaders; a single vertex is both ends.
     polyline.front().position[0] *= -1.0f;
@@ -147,7 +133,8 @@ void measurePolyline(RangeFigures& figures, Polyline& polyline) {
     figures.vertexCount += static_cast<int32_t>(n);
 }
 
-void addFigures(LineDataset& dataset, const RangeFigures& figures) {
+// Adds the figures measured over a later run of polylines to those of the runs before it.
+void addFigures(LineDataset& dataset, const LineDataset& figures) {
     for (int axis = 0; axis < 3; ++axis) {
         dataset.boundsMax[axis] = larger(figures.boundsMax[axis], dataset.boundsMax[axis]);
         dataset.boundsMin[axis] = smaller(figures.boundsMin[axis], dataset.boundsMin[axis]);
@@ -219,20 +206,22 @@ void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {
         splitIntoRanges(polylines, split.verticesPerRange > 0 ? split.verticesPerRange : 1);
     const unsigned threadCount = split.threadCount > 0 ? split.threadCount : hardwareThreadCount();
 
-    std::vector<RangeFigures> figures(ranges.size());
+    // Each run's statistics start from the initial values and are added in file order.
+    std::vector<LineDataset> figures(ranges.size());
+    std::vector<AngleRange> rangeAngles(ranges.size());
     forEachInParallel(ranges.size(), threadCount, [&](size_t r) {
         for (size_t p = ranges[r].begin; p < ranges[r].end; ++p) {
             if (!polylines[p].empty()) {
-                measurePolyline(figures[r], polylines[p]);
+                measurePolyline(figures[r], rangeAngles[r], polylines[p]);
             }
         }
     });
     dataset.lineCount = 0;
     dataset.vertexCount = 0;
     AngleRange angles;
-    for (const RangeFigures& range : figures) {
-        addFigures(dataset, range);
-        angles.extend(range.angles);
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        addFigures(dataset, figures[r]);
+        angles.extend(rangeAngles[r]);
     }
 
     const float dataMin = dataset.dataMin;

@@ -6,15 +6,10 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FILUMEN_PLAIN_VERTEX_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FILUMEN_PLAIN_VERTEX_MEMORY 1
-#endif
-#endif
+#include "data/AddressSanitizer.h"
 
-#if defined(FILUMEN_PLAIN_VERTEX_MEMORY)
+
+#if defined(FILUMEN_ADDRESS_SANITIZER)
 
 // Under AddressSanitizer: plain allocations, whose bounds it checks.
 void* allocateVertexMemory(size_t bytes) {

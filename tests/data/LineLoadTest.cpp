@@ -18,18 +18,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "TestVertices.h"
 #include "data/LineParser.h"
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FILUMEN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FILUMEN_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
@@ -225,22 +219,10 @@ TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
     EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
 }
 
-// The address space this process has mapped, from /proc (VmSize, given in kB).
-rlim_t mappedBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return static_cast<rlim_t>(std::atoll(line.c_str() + 7)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // Loads path with 48 MiB of address space left, prints the failure and exits: 0 when the file name
 // was taken, as for any load failure after the file was found.
 [[noreturn]] void loadUnderAddressSpaceLimit(const std::string& path) {
-    const rlim_t limit = mappedBytes() + (rlim_t(48) << 20);
+    const rlim_t limit = static_cast<rlim_t>(mappedBytes()) + (rlim_t(48) << 20);
     const rlimit addressSpace{limit, limit};
     setrlimit(RLIMIT_AS, &addressSpace);
     LineDataset dataset;

@@ -4,24 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "data/VertexMemory.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FILUMEN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FILUMEN_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 struct Block {
     unsigned char* memory;
@@ -66,17 +57,6 @@ TEST(VertexMemory, AllocationsOfSeveralThreadsAreDistinct) {
     std::thread releaser([&] { expectMarksAndRelease(fromMain); });
     releaser.join();
     expectMarksAndRelease(afterHelper);
-}
-
-size_t mappedBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return static_cast<size_t>(std::atoll(line.c_str() + 7)) * 1024;
-        }
-    }
-    return 0;
 }
 
 // Rounds of about 140 MiB each, allocated by threads that end and freed afterwards: if slabs or
