@@ -1,9 +1,12 @@
 #pragma once
 // The one loaded line dataset and its preprocessing.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "data/VertexMemory.h"
 
 // One polyline vertex; byte for byte the GPU vertex record (stride 20, no padding).
 struct LineVertex {
@@ -13,7 +16,8 @@ struct LineVertex {
 };
 static_assert(sizeof(LineVertex) == 20, "LineVertex must match the 20-byte GPU vertex record");
 
-using Polyline = std::vector<LineVertex>;
+// Vertices in file order. Their memory comes from huge-page slabs (see VertexMemory.h).
+using Polyline = std::vector<LineVertex, VertexAllocator<LineVertex>>;
 
 struct LineDataset {
     std::string fileName;               // file-name component of the last path given to the loader
@@ -34,9 +38,19 @@ struct LineDataset {
 // value; fileName and polylines are left alone.
 void resetStatistics(LineDataset& dataset);
 
-// Clamps, measures and normalises dataset.polylines in place and fills the statistics; no
-// allocation. Expects the statistics at their initial values (see resetStatistics). Empty
-// polylines are skipped: no vertex access, nothing added to counts or bounds. Never fails; empty
-// data or angle ranges give non-finite normalised values (0 / 0). A cosine that rounds past -1 or
-// 1 is clamped, so a straight run has the angle pi rather than NaN.
-void preprocessLines(LineDataset& dataset);
+// How preprocessLines shares its work out: runs of consecutive polylines with at least
+// verticesPerRange vertices each, measured on up to threadCount threads (0: one per hardware
+// thread), the calling thread among them.
+struct PreprocessSplit {
+    unsigned threadCount = 0;
+    size_t verticesPerRange = size_t(1) << 16;
+};
+
+// Clamps, measures and normalises dataset.polylines in place and fills the statistics. Expects the
+// statistics at their initial values (see resetStatistics). Empty polylines are skipped: no vertex
+// access, nothing added to counts or bounds. Never fails; empty data or angle ranges give
+// non-finite normalised values (0 / 0). A cosine that rounds past -1 or 1 is clamped, so a straight
+// run has the angle pi rather than NaN. However the work is split, every vertex and statistic is
+// that of one pass over the polylines in order, bit for bit; a split of one range on one thread is
+// that pass. Allocates one small record per range.
+void preprocessLines(LineDataset& dataset, const PreprocessSplit& split = {});

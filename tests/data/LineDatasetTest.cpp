@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "TestVertices.h"
@@ -208,6 +211,69 @@ TEST(PreprocessLines, SkipsEmptyPolylines) {
     EXPECT_EQ(curvatures(mixed), expected);
     EXPECT_EQ(mixed.dataMin, 0.2f);
     EXPECT_EQ(mixed.polylines.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The successor of a vertex is measured before it is clamped: an infinite one makes the angle NaN,
+// which resets the running angle range of a pass in order.
+Polyline nanAngle() {
+    return {parsedVertex(0.0f, 0.0f, 0.0f, 0.3f), parsedVertex(0.5f, 0.0f, 0.0f, 0.1f),
+            parsedVertex(kInf, 0.0f, 0.0f, 0.9f)};
+}
+
+Polyline zigzag(float height) {
+    return {parsedVertex(0.1f, 0.1f, 0.1f, 0.5f), parsedVertex(0.2f, height, 0.1f, 0.6f),
+            parsedVertex(0.3f, 0.1f, 0.1f, 0.7f), parsedVertex(0.4f, 0.9f, 0.2f, kNaN)};
+}
+
+void expectSameStatistics(const LineDataset& actual, const LineDataset& expected) {
+    const float actualFigures[] = {actual.boundsMin[0], actual.boundsMin[1], actual.boundsMin[2],
+                                   actual.boundsMax[0], actual.boundsMax[1], actual.boundsMax[2],
+                                   actual.dataMin, actual.dataMax, actual.maxSegmentLength,
+                                   actual.maxNeighbourLengthSum};
+    const float expectedFigures[] = {
+        expected.boundsMin[0], expected.boundsMin[1], expected.boundsMin[2],
+        expected.boundsMax[0], expected.boundsMax[1], expected.boundsMax[2],
+        expected.dataMin, expected.dataMax, expected.maxSegmentLength,
+        expected.maxNeighbourLengthSum};
+    for (size_t i = 0; i < std::size(actualFigures); ++i) {
+        EXPECT_TRUE(sameFloat(actualFigures[i], expectedFigures[i]))
+            << "figure " << i << ": " << actualFigures[i] << ", expected " << expectedFigures[i];
+    }
+    EXPECT_EQ(actual.lineCount, expected.lineCount);
+    EXPECT_EQ(actual.vertexCount, expected.vertexCount);
+}
+
+// Split into runs on several threads, preprocessing gives the result of the single pass in order,
+// also where NaN angles make that pass's angle range depend on the order.
+TEST(PreprocessLinesSplit, SameAsSinglePass) {
+    const std::vector<std::vector<Polyline>> cases = {
+        {rightAngle(), zigzag(0.3f), straightRun(), zigzag(0.8f)},
+        {nanAngle(), rightAngle(), zigzag(0.3f)},
+        {rightAngle(), nanAngle(), zigzag(0.3f), {}, zigzag(0.2f)},
+        {zigzag(0.3f), rightAngle(), nanAngle()},
+        {zigzag(0.3f), nanAngle(), {}, {parsedVertex(0.5f, 0.5f, 0.5f, 0.5f)}, straightRun()},
+        {nanAngle(), nanAngle(), zigzag(0.4f), nanAngle(), rightAngle()},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        LineDataset singlePass;
+        singlePass.polylines = cases[c];
+        preprocessLines(singlePass, {1, SIZE_MAX});
+        for (const PreprocessSplit split : {PreprocessSplit{3, 1}, PreprocessSplit{2, 4}}) {
+            SCOPED_TRACE("case " + std::to_string(c) + ", " + std::to_string(split.verticesPerRange) +
+                         " vertices per range");
+            LineDataset dataset;
+            dataset.polylines = cases[c];
+            preprocessLines(dataset, split);
+            EXPECT_EQ(describeDifference(dataset.polylines, singlePass.polylines), "");
+            expectSameStatistics(dataset, singlePass);
+        }
+    }
 }
 
 }  // namespace

@@ -3,22 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "TestVertices.h"
 #include "data/LineParser.h"
 
 namespace fs = std::filesystem;
+
 
 namespace {
 
@@ -212,6 +217,34 @@ TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
     expectInitialStatistics(dataset);
     EXPECT_EQ(dataset.fileName, "third.obj");
     EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
+}
+
+// Loads path with 48 MiB of address space left, prints the failure and exits: 0 when the file name
+// was taken, as for any load failure after the file was found.
+[[noreturn]] void loadUnderAddressSpaceLimit(const std::string& path) {
+    const rlim_t limit = static_cast<rlim_t>(mappedBytes()) + (rlim_t(48) << 20);
+    const rlimit addressSpace{limit, limit};
+    setrlimit(RLIMIT_AS, &addressSpace);
+    LineDataset dataset;
+    std::fprintf(stderr, "%s\n", runtimeErrorOf(dataset, path).c_str());
+    std::_Exit(dataset.fileName == "big.obj" ? 0 : 1);
+}
+
+// Under an address-space limit (as `ulimit -v` sets) a file whose vertices do not fit fails like
+// any load, with a message, instead of letting std::bad_alloc out.
+TEST_F(LoadLineFile, OutOfMemoryFailsWithMessage) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit leaves";
+#endif
+    std::string text = "v 0.1 0.2 0.3\n";
+    for (int i = 0; i < 4000000; ++i) {
+        text += "vt 0\n";  // 5 characters for a vertex of 20 bytes
+    }
+    const std::string path = writeFile("big.obj", text + "l\n");
+    text = std::string();
+
+    EXPECT_EXIT(loadUnderAddressSpaceLimit(path), testing::ExitedWithCode(0),
+                "^not enough memory to load file big\\.obj\n$");
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "data/VertexMemory.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include <sys/mman.h>
+
+#include "data/AddressSanitizer.h"
+
+
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+
+// Under AddressSanitizer: plain allocations, whose bounds it checks.
+void* allocateVertexMemory(size_t bytes) {
+    void* memory = std::malloc(bytes > 0 ? bytes : 1);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+void releaseVertexMemory(void* memory, size_t) noexcept {
+    std::free(memory);
+}
+
+#else
+
+namespace {
+
+constexpr size_t kHugePageSize = size_t(2) << 20;
+constexpr size_t kSlabSize = size_t(8) << 20;
+constexpr size_t kLargestSlabAllocation = size_t(1) << 20;
+constexpr size_t kAlignment = alignof(std::max_align_t);
+
+// At the start of each slab. One reference per allocation still in use, plus one while a thread
+// carves from the slab; whoever drops the last one unmaps the slab.
+struct SlabHeader {
+    std::atomic<size_t> references{1};
+};
+// Keeps the allocations aligned and the counter on a cache line of its own.
+constexpr size_t kHeaderSize = 64;
+static_assert(sizeof(SlabHeader) <= kHeaderSize && kHeaderSize % kAlignment == 0, "slab header");
+
+size_t roundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// Maps length bytes at an address that is a multiple of alignment (both multiples of the huge page
+// size), advised for huge pages. Throws std::bad_alloc when the system refuses.
+char* mapAligned(size_t length, size_t alignment) {
+    const size_t padded = length + alignment;
+    void* mapped = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = roundUp(start, alignment);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    munmap(reinterpret_cast<void*>(aligned + length), start + padded - (aligned + length));
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+
+void dropReference(SlabHeader* slab) {
+    if (slab->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        munmap(slab, kSlabSize);
+    }
+}
+
+// The slab the thread carves from; its reference is dropped when the thread ends.
+struct SlabCursor {
+    SlabHeader* slab = nullptr;
+    size_t used = 0;
+
+    ~SlabCursor() {
+        if (slab != nullptr) {
+            dropReference(slab);
+        }
+    }
+};
+
+thread_local SlabCursor cursor;
+
+void* allocateFromSlab(size_t bytes) {
+    const size_t size = roundUp(bytes > 0 ? bytes : 1, kAlignment);
+    if (cursor.slab == nullptr || cursor.used + size > kSlabSize) {
+        SlabHeader* fresh = new (mapAligned(kSlabSize, kSlabSize)) SlabHeader;
+        if (cursor.slab != nullptr) {
+            dropReference(cursor.slab);
+        }
+        cursor.slab = fresh;
+        cursor.used = kHeaderSize;
+    }
+    cursor.slab->references.fetch_add(1, std::memory_order_relaxed);
+    char* memory = reinterpret_cast<char*>(cursor.slab) + cursor.used;
+    cursor.used += size;
+    return memory;
+}
+
+}  // namespace
+
+void* allocateVertexMemory(size_t bytes) {
+    if (bytes > kLargestSlabAllocation) {
+        return mapAligned(roundUp(bytes, kHugePageSize), kHugePageSize);
+    }
+    return allocateFromSlab(bytes);
+}
+
+void releaseVertexMemory(void* memory, size_t bytes) noexcept {
+    if (bytes > kLargestSlabAllocation) {
+        munmap(memory, roundUp(bytes, kHugePageSize));
+        return;
+    }
+    const uintptr_t slabStart = reinterpret_cast<uintptr_t>(memory) / kSlabSize * kSlabSize;
+    dropReference(reinterpret_cast<SlabHeader*>(slabStart));
+}
+
+#endif
