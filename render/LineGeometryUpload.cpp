@@ -5,7 +5,7 @@
 
 #include "app/CurrentDataset.h"
 #include "data/LineGeometry.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
 #include "render/GlCheck.h"
 
 GLuint indexBuffer = 0;
@@ -94,6 +94,6 @@ bool uploadDatasetGeometry(const LineDataset& dataset) {
 }
 
 bool uploadLineGeometry(const std::string& path) {
-    loadLineFile(currentDataset, path);
+    loadLineDataFile(currentDataset, path);
     return uploadDatasetGeometry(currentDataset);
 }

@@ -24,8 +24,8 @@ extern GLenum lineTopology;      // GL_LINE_STRIP_ADJACENCY
 extern bool vertexBufferChanged;  // set by an upload, cleared by the frame that takes it over
 extern bool dataLoaded;           // set by the first upload, never cleared
 
-// Loads the line-data file at path into currentDataset (loadLineFile: checks, parsing,
-// preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
+// Loads the line-data file at path into currentDataset (loadLineDataFile: checks, reading,
+// fitting for real-unit types, preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
 // GPU object or state changes. Returns false when the file holds no polyline with vertices: then
 // nothing is drawn until the next upload, and the caller should tell the user.
 bool uploadLineGeometry(const std::string& path);

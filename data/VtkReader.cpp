@@ -1,0 +1,542 @@
+#include "data/VtkReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "data/ReaderInput.h"
+
+namespace {
+
+// Reads the file token by token; in binary files the arrays in between are raw bytes.
+struct Cursor {
+    std::string_view bytes;
+    const std::string* fileName = nullptr;
+    size_t offset = 0;
+    size_t line = 1;  // counted while tokens are read; meaningful in ASCII files only
+    bool binary = false;
+    bool cut = false;  // a binary array ran past the end of the file
+
+    std::string where() const { return binary ? byteLocation(offset) : lineLocation(line); }
+    [[noreturn]] void fail(const std::string& what) const { throwReadError(*fileName, where(), what); }
+};
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The next whitespace-separated token; empty at the end of the file.
+std::string_view nextToken(Cursor& cursor) {
+    const std::string_view bytes = cursor.bytes;
+    while (cursor.offset < bytes.size() && isSpace(bytes[cursor.offset])) {
+        cursor.line += bytes[cursor.offset] == '\n' ? 1 : 0;
+        ++cursor.offset;
+    }
+    const size_t start = cursor.offset;
+    while (cursor.offset < bytes.size() && !isSpace(bytes[cursor.offset])) {
+        ++cursor.offset;
+    }
+    return bytes.substr(start, cursor.offset - start);
+}
+
+std::string_view requireToken(Cursor& cursor, const std::string& what) {
+    const std::string_view token = nextToken(cursor);
+    if (token.empty()) {
+        cursor.fail("the file ends where " + what + " should follow");
+    }
+    return token;
+}
+
+void skipRestOfLine(Cursor& cursor) {
+    const size_t lineEnd = cursor.bytes.find('\n', cursor.offset);
+    cursor.offset = lineEnd == std::string_view::npos ? cursor.bytes.size() : lineEnd + 1;
+    ++cursor.line;
+}
+
+bool sameKeyword(std::string_view token, std::string_view keyword) {
+    return token.size() == keyword.size() &&
+           std::equal(token.begin(), token.end(), keyword.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+           });
+}
+
+uint64_t requireCount(Cursor& cursor, const std::string& what) {
+    const std::string_view token = requireToken(cursor, what);
+    int64_t count = 0;
+    if (!convertWholeInteger(token, count) || count < 0) {
+        cursor.fail("'" + std::string(token) + "' is not a valid " + what);
+    }
+    return static_cast<uint64_t>(count);
+}
+
+// Binary decoders of the legacy format's big-endian numbers.
+template <typename Number, typename Unsigned>
+double decodeInteger(const char* bytes) {
+    Unsigned bits = 0;
+    for (size_t i = 0; i < sizeof(Unsigned); ++i) {
+        bits = static_cast<Unsigned>(bits << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return static_cast<double>(static_cast<Number>(bits));
+}
+
+double decodeFloat32(const char* bytes) {
+    return loadFloat32(bytes, ByteOrder::Big);
+}
+
+double decodeFloat64(const char* bytes) {
+    return loadFloat64(bytes, ByteOrder::Big);
+}
+
+struct ValueType {
+    const char* name;  // upper case, as sameKeyword compares
+    size_t size;
+    double (*decode)(const char*);
+};
+
+const ValueType kValueTypes[] = {
+    {"UNSIGNED_CHAR", 1, decodeInteger<uint8_t, uint8_t>},
+    {"CHAR", 1, decodeInteger<int8_t, uint8_t>},
+    {"UNSIGNED_SHORT", 2, decodeInteger<uint16_t, uint16_t>},
+    {"SHORT", 2, decodeInteger<int16_t, uint16_t>},
+    {"UNSIGNED_INT", 4, decodeInteger<uint32_t, uint32_t>},
+    {"INT", 4, decodeInteger<int32_t, uint32_t>},
+    {"UNSIGNED_LONG", 8, decodeInteger<uint64_t, uint64_t>},
+    {"LONG", 8, decodeInteger<int64_t, uint64_t>},
+    {"VTKIDTYPE", 8, decodeInteger<int64_t, uint64_t>},
+    {"VTKTYPEUINT8", 1, decodeInteger<uint8_t, uint8_t>},
+    {"VTKTYPEINT8", 1, decodeInteger<int8_t, uint8_t>},
+    {"VTKTYPEUINT16", 2, decodeInteger<uint16_t, uint16_t>},
+    {"VTKTYPEINT16", 2, decodeInteger<int16_t, uint16_t>},
+    {"VTKTYPEUINT32", 4, decodeInteger<uint32_t, uint32_t>},
+    {"VTKTYPEINT32", 4, decodeInteger<int32_t, uint32_t>},
+    {"VTKTYPEUINT64", 8, decodeInteger<uint64_t, uint64_t>},
+    {"VTKTYPEINT64", 8, decodeInteger<int64_t, uint64_t>},
+    {"FLOAT", 4, decodeFloat32},
+    {"VTKTYPEFLOAT32", 4, decodeFloat32},
+    {"DOUBLE", 8, decodeFloat64},
+    {"VTKTYPEFLOAT64", 8, decodeFloat64},
+};
+const ValueType* valueTypeNamed(std::string_view name) {
+    for (const ValueType& type : kValueTypes) {
+        if (sameKeyword(name, type.name)) {
+            return &type;
+        }
+    }
+    return nullptr;
+}
+
+const ValueType& requireValueType(Cursor& cursor) {
+    const std::string_view token = requireToken(cursor, "a data type");
+    const ValueType* type = valueTypeNamed(token);
+    if (type == nullptr) {
+        cursor.fail("arrays of type '" + std::string(token) + "' are not read");
+    }
+    return *type;
+}
+
+// Reads count numbers of the given type and appends them to out (when not null). In binary files
+// the numbers start on the line after the current one. Returns false when a binary file ends
+// first: out then holds the complete numbers before the end, and the cursor is marked cut. An
+// ASCII file that ends first, or a token that is not a number, fails.
+bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, std::vector<double>* out) {
+    if (cursor.binary) {
+        skipRestOfLine(cursor);
+        const uint64_t available = (cursor.bytes.size() - cursor.offset) / type.size;
+        const size_t complete = static_cast<size_t>(std::min(count, available));
+        if (out != nullptr) {
+            out->reserve(out->size() + complete);
+            const char* at = cursor.bytes.data() + cursor.offset;
+            for (size_t i = 0; i < complete; ++i, at += type.size) {
+                out->push_back(type.decode(at));
+            }
+        }
+        cursor.offset += complete * type.size;
+        cursor.cut = complete < count;
+        return !cursor.cut;
+    }
+    if (out != nullptr) {
+        // Every ASCII number takes at least two characters, itself and a separator.
+        out->reserve(out->size() + static_cast<size_t>(std::min<uint64_t>(count, (cursor.bytes.size() - cursor.offset) / 2)));
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::string_view token = nextToken(cursor);
+        double value = 0.0;
+        if (token.empty()) {
+            cursor.fail("the file ends after " + std::to_string(i) + " of " + std::to_string(count) + " numbers");
+        }
+        if (!convertWholeDouble(token, value)) {
+            cursor.fail("'" + std::string(token) + "' is not a number");
+        }
+        if (out != nullptr) {
+            out->push_back(value);
+        }
+    }
+    return true;
+}
+
+// One cell array in a single shape: the point ids of all cells, and where each cell ends.
+struct CellArray {
+    std::vector<double> pointIds;
+    std::vector<size_t> cellEnds;
+    std::string where;  // of the keyword, for messages
+};
+
+bool isIndex(double value) {
+    return value >= 0.0 && value < 9007199254740992.0 && value == std::floor(value);
+}
+
+// Count-then-ids layout: turns the raw numbers into cells. An incomplete last cell is dropped when
+// the file was cut and fails otherwise.
+void splitLegacyCells(Cursor& cursor, const std::vector<double>& raw, CellArray& cells) {
+    size_t at = 0;
+    while (at < raw.size()) {
+        const double count = raw[at];
+        if (!isIndex(count)) {
+            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " has the point count " + std::to_string(count));
+        }
+        if (count > static_cast<double>(raw.size() - at - 1)) {
+            if (cursor.cut) {
+                return;
+            }
+            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " claims more points than the cell data hold");
+        }
+        cells.pointIds.insert(cells.pointIds.end(), raw.begin() + static_cast<ptrdiff_t>(at + 1),
+                              raw.begin() + static_cast<ptrdiff_t>(at + 1 + static_cast<size_t>(count)));
+        cells.cellEnds.push_back(cells.pointIds.size());
+        at += 1 + static_cast<size_t>(count);
+    }
+}
+
+// OFFSETS/CONNECTIVITY layout: offsets[i] .. offsets[i + 1] are the ids of cell i. Cells beyond
+// the ids of a cut file are dropped.
+void takeOffsetCells(Cursor& cursor, const std::vector<double>& offsets, CellArray& cells) {
+    for (size_t i = 0; i + 1 < offsets.size(); ++i) {
+        const double start = offsets[i];
+        const double end = offsets[i + 1];
+        if (!isIndex(start) || !isIndex(end) || end < start || (i == 0 && start != 0.0)) {
+            cursor.fail("OFFSETS " + std::to_string(i) + " and " + std::to_string(i + 1) + " do not delimit a cell");
+        }
+        if (end > static_cast<double>(cells.pointIds.size())) {
+            if (cursor.cut) {
+                break;
+            }
+            cursor.fail("OFFSETS point past the end of CONNECTIVITY");
+        }
+        cells.cellEnds.push_back(static_cast<size_t>(end));
+    }
+    cells.pointIds.resize(cells.cellEnds.empty() ? 0 : cells.cellEnds.back());
+}
+
+// After "VERTICES|LINES|POLYGONS|TRIANGLE_STRIPS first second": cells (when not null) receives
+// the cells; returns the number of cells the section declares.
+uint64_t readCellArray(Cursor& cursor, CellArray* cells) {
+    const uint64_t first = requireCount(cursor, "cell count");
+    const uint64_t second = requireCount(cursor, "cell array size");
+    Cursor peek = cursor;
+    std::vector<double> numbers;
+    std::vector<double>* keep = cells != nullptr ? &numbers : nullptr;
+    if (!sameKeyword(nextToken(peek), "OFFSETS")) {
+        readNumbers(cursor, *valueTypeNamed("INT"), second, keep);
+        if (cells != nullptr) {
+            splitLegacyCells(cursor, numbers, *cells);
+        }
+        return first;
+    }
+    nextToken(cursor);
+    const ValueType& offsetType = requireValueType(cursor);
+    if (readNumbers(cursor, offsetType, first, keep)) {
+        if (!sameKeyword(requireToken(cursor, "CONNECTIVITY"), "CONNECTIVITY")) {
+            cursor.fail("OFFSETS are not followed by CONNECTIVITY");
+        }
+        const ValueType& idType = requireValueType(cursor);
+        readNumbers(cursor, idType, second, cells != nullptr ? &cells->pointIds : nullptr);
+    }
+    if (cells != nullptr) {
+        takeOffsetCells(cursor, numbers, *cells);
+    }
+    return first > 0 ? first - 1 : 0;
+}
+
+struct NumberArray {
+    std::vector<double> numbers;
+    size_t components = 1;
+    std::string where;
+};
+
+struct VtkContent {
+    const std::string* valueName = nullptr;
+    bool havePoints = false;
+    NumberArray points;
+    bool haveLines = false;
+    CellArray lines;
+    bool haveValues = false;  // the chosen array, complete
+    NumberArray values;
+    std::string scalarNames;  // of POINT_DATA SCALARS, for messages
+    bool pointAttributes = false;  // inside POINT_DATA rather than CELL_DATA
+    uint64_t attributeCount = 0;   // elements of the current POINT_DATA or CELL_DATA
+    std::string cutInside;         // the section a binary file ended in
+};
+
+// Reads count tuples of `components` numbers of the given type; they become the data values when
+// `chosen`, and are skipped otherwise.
+void readAttributeNumbers(Cursor& cursor, VtkContent& content, const ValueType& type, uint64_t components,
+                          bool chosen) {
+    if (components == 0) {
+        cursor.fail("an array without components");
+    }
+    const std::string where = cursor.where();
+    // Counts beyond 2^32 would overflow the product and cannot fit in any file anyway.
+    if (content.attributeCount > UINT32_MAX || components > UINT32_MAX) {
+        cursor.fail("an array of " + std::to_string(content.attributeCount) + " x " + std::to_string(components) + " numbers");
+    }
+    if (!chosen) {
+        readNumbers(cursor, type, content.attributeCount * components, nullptr);
+        return;
+    }
+    content.values = NumberArray{{}, static_cast<size_t>(components), where};
+    content.haveValues = readNumbers(cursor, type, content.attributeCount * components, &content.values.numbers);
+}
+
+bool choosesScalars(const VtkContent& content, std::string_view name) {
+    if (!content.pointAttributes || content.haveValues) {
+        return false;
+    }
+    return content.valueName->empty() || name == *content.valueName;
+}
+
+void readScalars(Cursor& cursor, VtkContent& content) {
+    const std::string_view name = requireToken(cursor, "the SCALARS name");
+    const ValueType& type = requireValueType(cursor);
+    // The component count is optional: the token after the type is either it or LOOKUP_TABLE.
+    int64_t components = 1;
+    std::string_view next = requireToken(cursor, "LOOKUP_TABLE");
+    if (convertWholeInteger(next, components)) {
+        next = requireToken(cursor, "LOOKUP_TABLE");
+    }
+    if (components < 1) {
+        cursor.fail("SCALARS with " + std::to_string(components) + " components");
+    }
+    if (!sameKeyword(next, "LOOKUP_TABLE")) {
+        cursor.fail("SCALARS need a LOOKUP_TABLE line");
+    }
+    requireToken(cursor, "the lookup table name");
+    if (content.pointAttributes) {
+        content.scalarNames += (content.scalarNames.empty() ? "" : ", ") + std::string(name);
+    }
+    readAttributeNumbers(cursor, content, type, static_cast<uint64_t>(components),
+                         choosesScalars(content, name));
+}
+
+void readField(Cursor& cursor, VtkContent& content) {
+    requireToken(cursor, "the FIELD name");
+    const uint64_t arrayCount = requireCount(cursor, "FIELD array count");
+    for (uint64_t i = 0; i < arrayCount && !cursor.cut; ++i) {
+        const std::string_view name = requireToken(cursor, "a FIELD array");
+        if (sameKeyword(name, "NULL_ARRAY")) {
+            continue;
+        }
+        const uint64_t components = requireCount(cursor, "component count");
+        const uint64_t tuples = requireCount(cursor, "tuple count");
+        const ValueType& type = requireValueType(cursor);
+        const uint64_t elements = content.attributeCount;
+        content.attributeCount = tuples;
+        const bool chosen = content.pointAttributes && !content.haveValues && name == *content.valueName &&
+                            tuples == elements;
+        readAttributeNumbers(cursor, content, type, components, chosen);
+        content.attributeCount = elements;
+    }
+}
+
+// A METADATA block: text lines up to an empty one.
+void skipMetadata(Cursor& cursor) {
+    skipRestOfLine(cursor);
+    while (cursor.offset < cursor.bytes.size()) {
+        const size_t lineEnd = std::min(cursor.bytes.find('\n', cursor.offset), cursor.bytes.size());
+        const std::string_view text = cursor.bytes.substr(cursor.offset, lineEnd - cursor.offset);
+        skipRestOfLine(cursor);
+        if (text.empty() || text == "\r") {
+            return;
+        }
+    }
+}
+
+void readCells(Cursor& cursor, VtkContent& content, std::string_view keyword, RealUnitLines& lines) {
+    const std::string where = cursor.where();
+    if (!sameKeyword(keyword, "LINES")) {
+        const uint64_t skipped = readCellArray(cursor, nullptr);
+        lines.warn(*cursor.fileName + ": " + where + ": " + std::to_string(skipped) + " " + std::string(keyword) +
+                   " cells skipped; only LINES are drawn");
+        return;
+    }
+    if (content.haveLines) {
+        cursor.fail("a second LINES section");
+    }
+    content.haveLines = true;
+    content.lines.where = where;
+    readCellArray(cursor, &content.lines);
+}
+
+void readPoints(Cursor& cursor, VtkContent& content) {
+    if (content.havePoints) {
+        cursor.fail("a second POINTS section");
+    }
+    content.havePoints = true;
+    content.points.where = cursor.where();
+    const uint64_t count = requireCount(cursor, "point count");
+    const ValueType& type = requireValueType(cursor);
+    if (count > UINT32_MAX) {
+        cursor.fail("POINTS " + std::to_string(count) + " is more than any file holds");
+    }
+    content.points.components = 3;
+    readNumbers(cursor, type, 3 * count, &content.points.numbers);
+}
+
+// Attribute sections that only need skipping: the number of components per element and whether
+// binary files store them as unsigned char instead of a named type.
+bool skipSimpleAttribute(Cursor& cursor, VtkContent& content, std::string_view keyword) {
+    const struct {
+        const char* keyword;
+        uint64_t components;  // 0: given in the section line
+    } typed[] = {{"VECTORS", 3}, {"NORMALS", 3}, {"TENSORS", 9}, {"TENSORS6", 6},
+                 {"GLOBAL_IDS", 1}, {"PEDIGREE_IDS", 1}, {"TEXTURE_COORDINATES", 0}};
+    for (const auto& section : typed) {
+        if (sameKeyword(keyword, section.keyword)) {
+            requireToken(cursor, "the array name");
+            const uint64_t components =
+                section.components > 0 ? section.components : requireCount(cursor, "dimension");
+            readAttributeNumbers(cursor, content, requireValueType(cursor), components, false);
+            return true;
+        }
+    }
+    // Colours and lookup tables: floats in ASCII files, unsigned char in binary ones.
+    const ValueType& colourType = *valueTypeNamed(cursor.binary ? "UNSIGNED_CHAR" : "FLOAT");
+    if (sameKeyword(keyword, "COLOR_SCALARS")) {
+        requireToken(cursor, "the array name");
+        readAttributeNumbers(cursor, content, colourType, requireCount(cursor, "component count"), false);
+        return true;
+    }
+    if (sameKeyword(keyword, "LOOKUP_TABLE")) {
+        requireToken(cursor, "the table name");
+        const uint64_t entries = requireCount(cursor, "table size");
+        if (entries > UINT32_MAX) {
+            cursor.fail("a LOOKUP_TABLE of " + std::to_string(entries) + " entries");
+        }
+        readNumbers(cursor, colourType, 4 * entries, nullptr);
+        return true;
+    }
+    return false;
+}
+
+void readSection(Cursor& cursor, VtkContent& content, std::string_view keyword, RealUnitLines& lines) {
+    if (sameKeyword(keyword, "POINTS")) {
+        readPoints(cursor, content);
+    } else if (sameKeyword(keyword, "LINES") || sameKeyword(keyword, "VERTICES") ||
+               sameKeyword(keyword, "POLYGONS") || sameKeyword(keyword, "TRIANGLE_STRIPS")) {
+        readCells(cursor, content, keyword, lines);
+    } else if (sameKeyword(keyword, "POINT_DATA") || sameKeyword(keyword, "CELL_DATA")) {
+        content.pointAttributes = sameKeyword(keyword, "POINT_DATA");
+        content.attributeCount = requireCount(cursor, "element count");
+    } else if (sameKeyword(keyword, "SCALARS")) {
+        readScalars(cursor, content);
+    } else if (sameKeyword(keyword, "FIELD")) {
+        readField(cursor, content);
+    } else if (sameKeyword(keyword, "METADATA")) {
+        skipMetadata(cursor);
+    } else if (!skipSimpleAttribute(cursor, content, keyword)) {
+        cursor.offset -= keyword.size();  // the message points at the keyword itself
+        cursor.fail("unknown keyword '" + std::string(keyword) + "'");
+    }
+}
+
+void readFileHeader(Cursor& cursor) {
+    const std::string_view magic = "# vtk DataFile Version";
+    if (cursor.bytes.substr(0, magic.size()) != magic) {
+        cursor.fail("not a legacy VTK file: the first line does not start with \"# vtk DataFile Version\"");
+    }
+    skipRestOfLine(cursor);  // version
+    skipRestOfLine(cursor);  // title
+    const std::string_view format = requireToken(cursor, "ASCII or BINARY");
+    if (!sameKeyword(format, "ASCII") && !sameKeyword(format, "BINARY")) {
+        cursor.fail("'" + std::string(format) + "' where ASCII or BINARY should be");
+    }
+    const std::string_view dataset = requireToken(cursor, "DATASET");
+    if (!sameKeyword(dataset, "DATASET")) {
+        cursor.fail("'" + std::string(dataset) + "' where DATASET should be");
+    }
+    const std::string_view kind = requireToken(cursor, "the dataset type");
+    if (!sameKeyword(kind, "POLYDATA")) {
+        cursor.fail("DATASET " + std::string(kind) + " is not read; only POLYDATA");
+    }
+    cursor.binary = sameKeyword(format, "BINARY");
+}
+
+double valueOfPoint(const VtkContent& content, size_t point) {
+    return content.haveValues ? content.values.numbers[point * content.values.components] : 0.0;
+}
+
+void checkValueCount(const VtkContent& content, size_t pointCount, const std::string& fileName) {
+    const size_t valueCount = content.values.numbers.size() / content.values.components;
+    if (content.haveValues && valueCount != pointCount) {
+        throwReadError(fileName, content.values.where,
+                       "the data array has " + std::to_string(valueCount) + " values for " +
+                           std::to_string(pointCount) + " points");
+    }
+    if (!content.haveValues && !content.valueName->empty() && content.cutInside.empty()) {
+        throwReadError(fileName, "POINT_DATA",
+                       "no SCALARS or FIELD array named " + *content.valueName + " (SCALARS: " +
+                           content.scalarNames + ")");
+    }
+}
+
+void addLinesCells(const VtkContent& content, const std::string& fileName, RealUnitLines& lines) {
+    const size_t pointCount = content.points.numbers.size() / 3;
+    checkValueCount(content, pointCount, fileName);
+    const CellArray& cells = content.lines;
+    size_t cellStart = 0;
+    for (size_t cell = 0; cell < cells.cellEnds.size(); ++cell) {
+        const size_t cellEnd = cells.cellEnds[cell];
+        const size_t polyline = lines.startPolyline(cellEnd - cellStart);
+        for (size_t i = cellStart; i < cellEnd; ++i) {
+            const double id = cells.pointIds[i];
+            if (!(id < static_cast<double>(pointCount))) {
+                throwReadError(fileName, cells.where,
+                               "cell " + std::to_string(cell) + " names point " + std::to_string(id) +
+                                   ", but POINTS holds " + std::to_string(pointCount));
+            }
+            const size_t point = static_cast<size_t>(id);
+            const double* position = &content.points.numbers[3 * point];
+            if (!lines.addVertex(polyline, position[0], position[1], position[2], valueOfPoint(content, point))) {
+                throwReadError(fileName, content.points.where,
+                               "point " + std::to_string(point) + ": " +
+                                   badPositionText(position[0], position[1], position[2]));
+            }
+        }
+        cellStart = cellEnd;
+    }
+}
+
+}  // namespace
+
+void readVtkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
+                  RealUnitLines& lines) {
+    Cursor cursor;
+    cursor.bytes = bytes;
+    cursor.fileName = &fileName;
+    readFileHeader(cursor);
+
+    VtkContent content;
+    content.valueName = &valueName;
+    for (std::string_view keyword = nextToken(cursor); !keyword.empty(); keyword = nextToken(cursor)) {
+        readSection(cursor, content, keyword, lines);
+        if (cursor.cut) {
+            content.cutInside = std::string(keyword);
+            break;
+        }
+    }
+    addLinesCells(content, fileName, lines);
+    if (!content.cutInside.empty()) {
+        lines.reportCut(fileName + ": " + byteLocation(bytes.size()) + ": the file ends inside " +
+                        content.cutInside + (content.haveValues ? "" : ", without data values"));
+    }
+}
