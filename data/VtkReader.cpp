@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "data/ReaderInput.h"
@@ -182,6 +183,13 @@ struct CellArray {
     std::string where;  // of the keyword, for messages
 };
 
+// Ids and counts as a person would write them: 7, not 7.000000.
+std::string numberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
 bool isIndex(double value) {
     return value >= 0.0 && value < 9007199254740992.0 && value == std::floor(value);
 }
@@ -193,7 +201,7 @@ void splitLegacyCells(Cursor& cursor, const std::vector<double>& raw, CellArray&
     while (at < raw.size()) {
         const double count = raw[at];
         if (!isIndex(count)) {
-            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " has the point count " + std::to_string(count));
+            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " has the point count " + numberText(count));
         }
         if (count > static_cast<double>(raw.size() - at - 1)) {
             if (cursor.cut) {
@@ -278,24 +286,35 @@ struct VtkContent {
     std::string cutInside;         // the section a binary file ended in
 };
 
-// Reads count tuples of `components` numbers of the given type; they become the data values when
-// `chosen`, and are skipped otherwise.
-void readAttributeNumbers(Cursor& cursor, VtkContent& content, const ValueType& type, uint64_t components,
-                          bool chosen) {
+// The numbers in an attribute array of `components` per element of the current POINT_DATA or
+// CELL_DATA.
+uint64_t attributeNumberCount(const Cursor& cursor, const VtkContent& content, uint64_t components) {
     if (components == 0) {
         cursor.fail("an array without components");
     }
-    const std::string where = cursor.where();
     // Counts beyond 2^32 would overflow the product and cannot fit in any file anyway.
     if (content.attributeCount > UINT32_MAX || components > UINT32_MAX) {
-        cursor.fail("an array of " + std::to_string(content.attributeCount) + " x " + std::to_string(components) + " numbers");
+        cursor.fail("an array of " + std::to_string(content.attributeCount) + " x " + std::to_string(components) +
+                    " numbers");
     }
+    return content.attributeCount * components;
+}
+
+void skipAttribute(Cursor& cursor, const VtkContent& content, const ValueType& type, uint64_t components) {
+    readNumbers(cursor, type, attributeNumberCount(cursor, content, components), nullptr);
+}
+
+// Reads the array into the data values when `chosen` (where: its section, for messages), skips
+// it otherwise.
+void readAttribute(Cursor& cursor, VtkContent& content, const ValueType& type, uint64_t components, bool chosen,
+                   const std::string& where) {
     if (!chosen) {
-        readNumbers(cursor, type, content.attributeCount * components, nullptr);
+        skipAttribute(cursor, content, type, components);
         return;
     }
+    const uint64_t count = attributeNumberCount(cursor, content, components);
     content.values = NumberArray{{}, static_cast<size_t>(components), where};
-    content.haveValues = readNumbers(cursor, type, content.attributeCount * components, &content.values.numbers);
+    content.haveValues = readNumbers(cursor, type, count, &content.values.numbers);
 }
 
 bool choosesScalars(const VtkContent& content, std::string_view name) {
@@ -306,6 +325,7 @@ bool choosesScalars(const VtkContent& content, std::string_view name) {
 }
 
 void readScalars(Cursor& cursor, VtkContent& content) {
+    const std::string where = cursor.where();
     const std::string_view name = requireToken(cursor, "the SCALARS name");
     const ValueType& type = requireValueType(cursor);
     // The component count is optional: the token after the type is either it or LOOKUP_TABLE.
@@ -324,14 +344,14 @@ void readScalars(Cursor& cursor, VtkContent& content) {
     if (content.pointAttributes) {
         content.scalarNames += (content.scalarNames.empty() ? "" : ", ") + std::string(name);
     }
-    readAttributeNumbers(cursor, content, type, static_cast<uint64_t>(components),
-                         choosesScalars(content, name));
+    readAttribute(cursor, content, type, static_cast<uint64_t>(components), choosesScalars(content, name), where);
 }
 
 void readField(Cursor& cursor, VtkContent& content) {
     requireToken(cursor, "the FIELD name");
     const uint64_t arrayCount = requireCount(cursor, "FIELD array count");
     for (uint64_t i = 0; i < arrayCount && !cursor.cut; ++i) {
+        const std::string where = cursor.where();
         const std::string_view name = requireToken(cursor, "a FIELD array");
         if (sameKeyword(name, "NULL_ARRAY")) {
             continue;
@@ -343,7 +363,7 @@ void readField(Cursor& cursor, VtkContent& content) {
         content.attributeCount = tuples;
         const bool chosen = content.pointAttributes && !content.haveValues && name == *content.valueName &&
                             tuples == elements;
-        readAttributeNumbers(cursor, content, type, components, chosen);
+        readAttribute(cursor, content, type, components, chosen, where);
         content.attributeCount = elements;
     }
 }
@@ -405,7 +425,7 @@ bool skipSimpleAttribute(Cursor& cursor, VtkContent& content, std::string_view k
             requireToken(cursor, "the array name");
             const uint64_t components =
                 section.components > 0 ? section.components : requireCount(cursor, "dimension");
-            readAttributeNumbers(cursor, content, requireValueType(cursor), components, false);
+            skipAttribute(cursor, content, requireValueType(cursor), components);
             return true;
         }
     }
@@ -413,7 +433,7 @@ bool skipSimpleAttribute(Cursor& cursor, VtkContent& content, std::string_view k
     const ValueType& colourType = *valueTypeNamed(cursor.binary ? "UNSIGNED_CHAR" : "FLOAT");
     if (sameKeyword(keyword, "COLOR_SCALARS")) {
         requireToken(cursor, "the array name");
-        readAttributeNumbers(cursor, content, colourType, requireCount(cursor, "component count"), false);
+        skipAttribute(cursor, content, colourType, requireCount(cursor, "component count"));
         return true;
     }
     if (sameKeyword(keyword, "LOOKUP_TABLE")) {
@@ -475,7 +495,9 @@ double valueOfPoint(const VtkContent& content, size_t point) {
     return content.haveValues ? content.values.numbers[point * content.values.components] : 0.0;
 }
 
-void checkValueCount(const VtkContent& content, size_t pointCount, const std::string& fileName) {
+// end: where reading stopped, the end of the file, for the message about a missing array.
+void checkValueCount(const VtkContent& content, size_t pointCount, const std::string& fileName,
+                     const std::string& end) {
     const size_t valueCount = content.values.numbers.size() / content.values.components;
     if (content.haveValues && valueCount != pointCount) {
         throwReadError(fileName, content.values.where,
@@ -483,15 +505,16 @@ void checkValueCount(const VtkContent& content, size_t pointCount, const std::st
                            std::to_string(pointCount) + " points");
     }
     if (!content.haveValues && !content.valueName->empty() && content.cutInside.empty()) {
-        throwReadError(fileName, "POINT_DATA",
-                       "no SCALARS or FIELD array named " + *content.valueName + " (SCALARS: " +
+        throwReadError(fileName, end,
+                       "no POINT_DATA SCALARS or FIELD array named " + *content.valueName + " (SCALARS: " +
                            content.scalarNames + ")");
     }
 }
 
-void addLinesCells(const VtkContent& content, const std::string& fileName, RealUnitLines& lines) {
+void addLinesCells(const VtkContent& content, const Cursor& end, RealUnitLines& lines) {
+    const std::string& fileName = *end.fileName;
     const size_t pointCount = content.points.numbers.size() / 3;
-    checkValueCount(content, pointCount, fileName);
+    checkValueCount(content, pointCount, fileName, end.where());
     const CellArray& cells = content.lines;
     size_t cellStart = 0;
     for (size_t cell = 0; cell < cells.cellEnds.size(); ++cell) {
@@ -499,10 +522,10 @@ void addLinesCells(const VtkContent& content, const std::string& fileName, RealU
         const size_t polyline = lines.startPolyline(cellEnd - cellStart);
         for (size_t i = cellStart; i < cellEnd; ++i) {
             const double id = cells.pointIds[i];
-            if (!(id < static_cast<double>(pointCount))) {
+            if (!isIndex(id) || id >= static_cast<double>(pointCount)) {
                 throwReadError(fileName, cells.where,
-                               "cell " + std::to_string(cell) + " names point " + std::to_string(id) +
-                                   ", but POINTS holds " + std::to_string(pointCount));
+                               "cell " + std::to_string(cell) + " names point " + numberText(id) +
+                                   ", not one of the " + std::to_string(pointCount) + " POINTS");
             }
             const size_t point = static_cast<size_t>(id);
             const double* position = &content.points.numbers[3 * point];
@@ -534,7 +557,7 @@ void readVtkLines(std::string_view bytes, const std::string& fileName, const std
             break;
         }
     }
-    addLinesCells(content, fileName, lines);
+    addLinesCells(content, cursor, lines);
     if (!content.cutInside.empty()) {
         lines.reportCut(fileName + ": " + byteLocation(bytes.size()) + ": the file ends inside " +
                         content.cutInside + (content.haveValues ? "" : ", without data values"));

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/LineDataset.h"
 #include "data/LineDataFile.h"
+#include "data/LineDataset.h"
 #include "data/LineGeometry.h"
 #include "tools/JsonWriter.h"
 
@@ -200,6 +200,9 @@ void appendFitting(std::string& out, const LineDataset& dataset) {
         appendNumberField(out, "originalDataMin", dataset.originalDataMin);
         appendNumberField(out, "originalDataMax", dataset.originalDataMax);
     }
+}
+
+void appendWarnings(std::string& out, const LineDataset& dataset) {
     appendKey(out, "warnings");
     out += '[';
     for (size_t i = 0; i < dataset.loadWarnings.size(); ++i) {
@@ -224,6 +227,7 @@ void printJson(const LineDataset& dataset, const InfoOptions& options) {
     appendNumberField(out, "maxSegmentLength", dataset.maxSegmentLength);
     appendNumberField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
     appendFitting(out, dataset);
+    appendWarnings(out, dataset);
     if (options.vertices) appendPolylines(out, dataset);
     if (options.indices) appendIndices(out, dataset);
     out += "\n}\n";

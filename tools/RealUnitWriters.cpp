@@ -226,10 +226,6 @@ void appendTrkHeader(std::string& out, size_t trackCount, ByteOrder order) {
     out += header;
 }
 
-std::string withExtension(const std::string& path, const char* extension) {
-    return std::filesystem::path(path).replace_extension(extension).string();
-}
-
 std::vector<GeneratedPolyline> generateAll(const SceneOptions& options) {
     std::vector<GeneratedPolyline> polylines;
     generateScene(options, [&](const GeneratedPolyline& polyline) { polylines.push_back(polyline); });
@@ -238,8 +234,7 @@ std::vector<GeneratedPolyline> generateAll(const SceneOptions& options) {
 
 }  // namespace
 
-uint64_t writeVtkFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines,
-                      const VtkWriteOptions& options) {
+std::string vtkFileBytes(const std::vector<GeneratedPolyline>& polylines, const VtkWriteOptions& options) {
     const std::vector<FileVertex> vertices = fileVerticesOf(polylines);
     std::string out = std::string("# vtk DataFile Version ") + (options.offsetsLayout ? "5.1" : "4.2") +
                       "\nFilumen scene in millimetres\n" + (options.binary ? "BINARY" : "ASCII") +
@@ -247,12 +242,10 @@ uint64_t writeVtkFile(const std::string& path, const std::vector<GeneratedPolyli
     appendVtkPoints(out, vertices, options);
     appendVtkLines(out, polylines, vertices.size(), options);
     appendVtkValues(out, vertices, options.binary);
-    writeBytesToFile(path, out);
-    return out.size();
+    return out;
 }
 
-uint64_t writeTckFiles(const std::string& path, const std::vector<GeneratedPolyline>& polylines,
-                       TckDatatype datatype) {
+TckFileBytes tckFileBytes(const std::vector<GeneratedPolyline>& polylines, TckDatatype datatype) {
     const TckLayout layout = tckLayoutOf(datatype);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -269,12 +262,10 @@ uint64_t writeTckFiles(const std::string& path, const std::vector<GeneratedPolyl
     }
     appendTckNumbers(tracks, layout, {infinity, infinity, infinity});
     appendTckNumbers(values, layout, {infinity});
-    writeBytesToFile(path, tracks);
-    writeBytesToFile(withExtension(path, ".tsf"), values);
-    return tracks.size();
+    return {tracks, values};
 }
 
-uint64_t writeTrkFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines, ByteOrder order) {
+std::string trkFileBytes(const std::vector<GeneratedPolyline>& polylines, ByteOrder order) {
     std::string out;
     appendTrkHeader(out, polylines.size(), order);
     for (const GeneratedPolyline& polyline : polylines) {
@@ -286,11 +277,10 @@ uint64_t writeTrkFile(const std::string& path, const std::vector<GeneratedPolyli
             }
         }
     }
-    writeBytesToFile(path, out);
-    return out.size();
+    return out;
 }
 
-uint64_t writeCsvFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines) {
+std::string csvFileBytes(const std::vector<GeneratedPolyline>& polylines) {
     std::string out = "line,x,y,z,data\n";
     for (size_t line = 0; line < polylines.size(); ++line) {
         for (const GeneratedVertex& generated : polylines[line]) {
@@ -305,8 +295,7 @@ uint64_t writeCsvFile(const std::string& path, const std::vector<GeneratedPolyli
             out += '\n';
         }
     }
-    writeBytesToFile(path, out);
-    return out.size();
+    return out;
 }
 
 LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& options) {
@@ -324,14 +313,19 @@ LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& opti
     for (const GeneratedPolyline& polyline : polylines) {
         summary.vertexCount += polyline.size();
     }
+    std::string bytes;
     if (extension == ".vtk") {
-        summary.byteCount = writeVtkFile(path, polylines, VtkWriteOptions());
+        bytes = vtkFileBytes(polylines, VtkWriteOptions());
     } else if (extension == ".tck") {
-        summary.byteCount = writeTckFiles(path, polylines, TckDatatype::Float32LE);
+        TckFileBytes files = tckFileBytes(polylines, TckDatatype::Float32LE);
+        writeBytesToFile(std::filesystem::path(path).replace_extension(".tsf").string(), files.values);
+        bytes = std::move(files.tracks);
     } else if (extension == ".trk") {
-        summary.byteCount = writeTrkFile(path, polylines, ByteOrder::Little);
+        bytes = trkFileBytes(polylines, ByteOrder::Little);
     } else {
-        summary.byteCount = writeCsvFile(path, polylines);
+        bytes = csvFileBytes(polylines);
     }
+    writeBytesToFile(path, bytes);
+    summary.byteCount = bytes.size();
     return summary;
 }

@@ -23,21 +23,21 @@ struct VtkWriteOptions {
 
 enum class TckDatatype { Float32LE, Float32BE, Float64LE, Float64BE };
 
-// Each writes the polylines to path (created or truncated) and returns the bytes written. They
-// throw std::runtime_error naming the path when a file cannot be opened or written.
-// writeTckFiles also writes the values to the ".tsf" file of the same name; its count is not in
-// the result.
-uint64_t writeVtkFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines,
-                      const VtkWriteOptions& options);
-uint64_t writeTckFiles(const std::string& path, const std::vector<GeneratedPolyline>& polylines,
-                       TckDatatype datatype);
-uint64_t writeTrkFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines,
-                      ByteOrder order);
-uint64_t writeCsvFile(const std::string& path, const std::vector<GeneratedPolyline>& polylines);
+// The bytes of each file type for the polylines. A ".tck" file comes with the ".tsf" file that
+// holds its values.
+std::string vtkFileBytes(const std::vector<GeneratedPolyline>& polylines, const VtkWriteOptions& options);
+struct TckFileBytes {
+    std::string tracks;  // the ".tck" file
+    std::string values;  // the ".tsf" file
+};
+TckFileBytes tckFileBytes(const std::vector<GeneratedPolyline>& polylines, TckDatatype datatype);
+std::string trkFileBytes(const std::vector<GeneratedPolyline>& polylines, ByteOrder order);
+std::string csvFileBytes(const std::vector<GeneratedPolyline>& polylines);
 
 // Generates the scene and writes it in the type that path's extension names (".obj", ".vtk",
 // ".tck", ".trk", ".csv"), with the default options above (binary VTK 5.1 with float points,
-// Float32LE, little-endian). Scenes for the real-unit types are built in memory first: about 32
-// bytes per vertex. Throws std::invalid_argument for another extension and std::runtime_error
-// for a write failure.
+// Float32LE, little-endian); a ".tck" file gets its ".tsf" file beside it (byteCount counts the
+// ".tck" file only). Scenes for the real-unit types are built in memory first: about 32 bytes per
+// vertex and the file's bytes. Throws std::invalid_argument for another extension and
+// std::runtime_error naming the path when a file cannot be written.
 LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& options);
