@@ -5,9 +5,11 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "data/CsvReader.h"
+#include "data/FileBuffer.h"
 #include "data/LineParser.h"
 #include "data/RealUnitLines.h"
 #include "data/TckReader.h"
@@ -25,7 +27,7 @@ struct ReadRequest {
     std::string valueName;
 };
 
-using ReadFunction = void (*)(const ReadRequest& request, const std::string& bytes, RealUnitLines& lines);
+using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
 
 struct FittedReader {
     LineFileType type;
@@ -44,9 +46,17 @@ fs::file_type checkExists(const fs::path& path, const std::string& fileName) {
     return status.type();
 }
 
+// A whole file's bytes.
+struct FileBytes {
+    FileBuffer data;
+    size_t size = 0;
+
+    std::string_view view() const { return {data.get(), size}; }
+};
+
 // The whole file in one read. A pipe would block until a writer comes, so it fails like a file
 // that cannot be opened; a directory opens but fails the size query.
-std::string readFileBytes(const fs::path& path, const std::string& fileName, fs::file_type type) {
+FileBytes readFileBytes(const fs::path& path, const std::string& fileName, fs::file_type type) {
     std::ifstream stream;
     if (type != fs::file_type::fifo) {
         stream.open(path, std::ios::in | std::ios::binary);
@@ -59,27 +69,27 @@ std::string readFileBytes(const fs::path& path, const std::string& fileName, fs:
     if (error) {
         throw fs::filesystem_error("file_size", path, error);
     }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    stream.read(bytes.data(), static_cast<std::streamsize>(size));
+    FileBytes bytes{allocateFileBuffer(static_cast<size_t>(size)), 0};
+    stream.read(bytes.data.get(), static_cast<std::streamsize>(size));
     // A file that shrank while being read is read as far as it goes.
-    bytes.resize(static_cast<size_t>(stream.gcount()));
+    bytes.size = static_cast<size_t>(stream.gcount());
     return bytes;
 }
 
-void readVtk(const ReadRequest& request, const std::string& bytes, RealUnitLines& lines) {
+void readVtk(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     readVtkLines(bytes, request.fileName, request.valueName, lines);
 }
 
-void readTrk(const ReadRequest& request, const std::string& bytes, RealUnitLines& lines) {
+void readTrk(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     readTrkLines(bytes, request.fileName, request.valueName, lines);
 }
 
-void readCsv(const ReadRequest& request, const std::string& bytes, RealUnitLines& lines) {
+void readCsv(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     readCsvLines(bytes, request.fileName, request.valueName, lines);
 }
 
 // The values of a ".tck" file live in the ".tsf" file of the same name, when there is one.
-void readTck(const ReadRequest& request, const std::string& bytes, RealUnitLines& lines) {
+void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     const fs::path valuesPath = fs::path(request.path).replace_extension(".tsf");
     const TckNames names{request.fileName, valuesPath.filename().string()};
     std::error_code error;
@@ -87,8 +97,8 @@ void readTck(const ReadRequest& request, const std::string& bytes, RealUnitLines
         readTckLines(bytes, std::nullopt, names, lines);
         return;
     }
-    const std::string values = readFileBytes(valuesPath, names.values, checkExists(valuesPath, names.values));
-    readTckLines(bytes, std::string_view(values), names, lines);
+    const FileBytes values = readFileBytes(valuesPath, names.values, checkExists(valuesPath, names.values));
+    readTckLines(bytes, values.view(), names, lines);
 }
 
 const FittedReader kFittedReaders[] = {
@@ -146,8 +156,8 @@ void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::
     RealUnitLines lines;
     {
         // The bytes are freed before preprocessing.
-        const std::string bytes = readFileBytes(filePath, request.fileName, type);
-        reader->read(request, bytes, lines);
+        const FileBytes bytes = readFileBytes(filePath, request.fileName, type);
+        reader->read(request, bytes.view(), lines);
     }
     lines.moveFittedInto(dataset);
     dataset.loadingTime = secondsSince(start);

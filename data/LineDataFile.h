@@ -24,7 +24,8 @@ const std::vector<LineFileType>& lineFileTypes();
 // replaced once the file was found; a file that cannot be opened or read fails with "failed to
 // load file <name>"; the polylines are replaced only when reading succeeded, then preprocessed.
 // Failures are std::runtime_error (std::filesystem::filesystem_error when the file system refuses
-// a status or size query); reader failures read "<file>: <line N | byte N>: <what>".
+// a status or size query); reader failures read "<file>: line N: <what>" or "<file>: byte N:
+// <what>", naming where reading stopped.
 // valueName picks the data value by name: a VTK POINT_DATA SCALARS or FIELD array, a CSV column
 // or a TrackVis scalar; empty picks the first. ".tck" files take their values from the ".tsf"
 // file beside them (same name), if there is one; ".obj" files ignore valueName.

@@ -19,9 +19,16 @@ struct TupleStream {
 
 enum class TupleKind { Vertex, TrackEnd, FileEnd, Cut };
 
+// The two header entries the reader needs, each with the line it stands in (for messages; the
+// END line when the entry is missing).
+struct HeaderEntry {
+    std::string value;
+    size_t line = 0;
+};
+
 struct Header {
-    std::string datatype;
-    std::string file;
+    HeaderEntry datatype;
+    HeaderEntry file;
     size_t dataStart = 0;  // first byte after the END line
 };
 
@@ -53,6 +60,9 @@ Header readHeader(std::string_view bytes, const std::string& fileName, std::stri
         }
         if (text == "END") {
             header.dataStart = lineStart;
+            for (HeaderEntry* entry : {&header.datatype, &header.file}) {
+                entry->line = entry->line == 0 ? line : entry->line;
+            }
             return header;
         }
         const size_t colon = text.find(':');
@@ -60,14 +70,14 @@ Header readHeader(std::string_view bytes, const std::string& fileName, std::stri
         const std::string_view value =
             colon == std::string_view::npos ? std::string_view() : trimmed(text.substr(colon + 1));
         if (key == "datatype") {
-            header.datatype = value;
+            header.datatype = {std::string(value), line};
         } else if (key == "file") {
-            header.file = value;
+            header.file = {std::string(value), line};
         }
     }
 }
 
-void setDatatype(TupleStream& stream, const std::string& datatype) {
+void setDatatype(TupleStream& stream, const HeaderEntry& datatype) {
     const struct {
         const char* name;
         size_t valueSize;
@@ -77,35 +87,36 @@ void setDatatype(TupleStream& stream, const std::string& datatype) {
                      {"Float64LE", 8, ByteOrder::Little},
                      {"Float64BE", 8, ByteOrder::Big}};
     for (const auto& known : datatypes) {
-        if (datatype == known.name) {
+        if (datatype.value == known.name) {
             stream.valueSize = known.valueSize;
             stream.order = known.order;
             return;
         }
     }
-    throwReadError(*stream.fileName, "header",
-                   datatype.empty() ? "no datatype entry"
-                                    : "datatype " + datatype +
-                                          " is not one of Float32LE, Float32BE, Float64LE, Float64BE");
+    throwReadError(*stream.fileName, lineLocation(datatype.line),
+                   datatype.value.empty() ? "the header has no datatype entry"
+                                          : "datatype " + datatype.value +
+                                                " is not one of Float32LE, Float32BE, Float64LE, Float64BE");
 }
 
 // "file: . OFFSET": the data start OFFSET bytes into this same file, after the header.
 void setDataOffset(TupleStream& stream, const Header& header) {
     const std::string& fileName = *stream.fileName;
-    const std::string_view entry = header.file;
+    const std::string_view entry = header.file.value;
+    const std::string where = lineLocation(header.file.line);
     if (entry.empty()) {
-        throwReadError(fileName, "header", "no file entry");
+        throwReadError(fileName, where, "the header has no file entry");
     }
     if (entry.substr(0, 2) != ". ") {
-        throwReadError(fileName, "header",
-                       "the data are in another file (file: " + header.file + "), which is not read");
+        throwReadError(fileName, where,
+                       "the data are in another file (file: " + header.file.value + "), which is not read");
     }
     int64_t offset = 0;
     if (!convertWholeInteger(trimmed(entry.substr(2)), offset) || offset < 0 ||
         static_cast<uint64_t>(offset) < header.dataStart ||
         static_cast<uint64_t>(offset) > stream.bytes.size()) {
-        throwReadError(fileName, "header",
-                       "file entry \"" + header.file + "\" does not give an offset between the end "
+        throwReadError(fileName, where,
+                       "file entry \"" + header.file.value + "\" does not give an offset between the end "
                        "of the header (" + std::to_string(header.dataStart) + ") and the end of "
                        "the file (" + std::to_string(stream.bytes.size()) + ")");
     }

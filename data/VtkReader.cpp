@@ -74,11 +74,7 @@ uint64_t requireCount(Cursor& cursor, const std::string& what) {
 // Binary decoders of the legacy format's big-endian numbers.
 template <typename Number, typename Unsigned>
 double decodeInteger(const char* bytes) {
-    Unsigned bits = 0;
-    for (size_t i = 0; i < sizeof(Unsigned); ++i) {
-        bits = static_cast<Unsigned>(bits << 8) | static_cast<unsigned char>(bytes[i]);
-    }
-    return static_cast<double>(static_cast<Number>(bits));
+    return static_cast<double>(static_cast<Number>(loadUnsigned<Unsigned>(bytes, ByteOrder::Big)));
 }
 
 double decodeFloat32(const char* bytes) {
@@ -136,21 +132,34 @@ const ValueType& requireValueType(Cursor& cursor) {
     return *type;
 }
 
-// Reads count numbers of the given type and appends them to out (when not null). In binary files
-// the numbers start on the line after the current one. Returns false when a binary file ends
-// first: out then holds the complete numbers before the end, and the cursor is marked cut. An
-// ASCII file that ends first, or a token that is not a number, fails.
-bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, std::vector<double>* out) {
+// The numbers of one array: parsed from an ASCII file, or left in a binary file's bytes and
+// decoded when read, so that large binary files need no second copy of their arrays.
+struct NumberArray {
+    std::vector<double> parsed;       // ASCII files
+    const char* binary = nullptr;     // binary files: the first number's bytes
+    const ValueType* type = nullptr;  // of the binary numbers
+    size_t count = 0;                 // complete numbers
+    size_t components = 1;            // per element (point, tuple)
+    std::string where;                // of the section, for messages
+
+    double operator[](size_t index) const {
+        return binary != nullptr ? type->decode(binary + index * type->size) : parsed[index];
+    }
+};
+
+// Reads count numbers of the given type into out (when not null). In binary files the numbers
+// start on the line after the current one. Returns false when a binary file ends first: out then
+// holds the complete numbers before the end, and the cursor is marked cut. An ASCII file that
+// ends first, or a token that is not a number, fails.
+bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, NumberArray* out) {
     if (cursor.binary) {
         skipRestOfLine(cursor);
         const uint64_t available = (cursor.bytes.size() - cursor.offset) / type.size;
         const size_t complete = static_cast<size_t>(std::min(count, available));
         if (out != nullptr) {
-            out->reserve(out->size() + complete);
-            const char* at = cursor.bytes.data() + cursor.offset;
-            for (size_t i = 0; i < complete; ++i, at += type.size) {
-                out->push_back(type.decode(at));
-            }
+            out->binary = cursor.bytes.data() + cursor.offset;
+            out->type = &type;
+            out->count = complete;
         }
         cursor.offset += complete * type.size;
         cursor.cut = complete < count;
@@ -158,7 +167,7 @@ bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, std::vec
     }
     if (out != nullptr) {
         // Every ASCII number takes at least two characters, itself and a separator.
-        out->reserve(out->size() + static_cast<size_t>(std::min<uint64_t>(count, (cursor.bytes.size() - cursor.offset) / 2)));
+        out->parsed.reserve(static_cast<size_t>(std::min<uint64_t>(count, (cursor.bytes.size() - cursor.offset) / 2)));
     }
     for (uint64_t i = 0; i < count; ++i) {
         const std::string_view token = nextToken(cursor);
@@ -170,16 +179,26 @@ bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, std::vec
             cursor.fail("'" + std::string(token) + "' is not a number");
         }
         if (out != nullptr) {
-            out->push_back(value);
+            out->parsed.push_back(value);
         }
+    }
+    if (out != nullptr) {
+        out->count = out->parsed.size();
     }
     return true;
 }
 
-// One cell array in a single shape: the point ids of all cells, and where each cell ends.
+// Where the point ids of one cell stand in CellArray::ids: [begin, end).
+struct CellRange {
+    size_t begin;
+    size_t end;
+};
+
+// One cell array in either layout: the ids (with the counts in between, in the count-then-ids
+// layout) and the range of every complete cell.
 struct CellArray {
-    std::vector<double> pointIds;
-    std::vector<size_t> cellEnds;
+    NumberArray ids;
+    std::vector<CellRange> cells;
     std::string where;  // of the keyword, for messages
 };
 
@@ -194,83 +213,75 @@ bool isIndex(double value) {
     return value >= 0.0 && value < 9007199254740992.0 && value == std::floor(value);
 }
 
-// Count-then-ids layout: turns the raw numbers into cells. An incomplete last cell is dropped when
-// the file was cut and fails otherwise.
-void splitLegacyCells(Cursor& cursor, const std::vector<double>& raw, CellArray& cells) {
+// Count-then-ids layout: each cell is its point count followed by the ids. An incomplete last cell
+// is dropped when the file was cut and fails otherwise.
+void findLegacyCells(const Cursor& cursor, CellArray& array) {
+    const NumberArray& raw = array.ids;
     size_t at = 0;
-    while (at < raw.size()) {
+    while (at < raw.count) {
         const double count = raw[at];
         if (!isIndex(count)) {
-            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " has the point count " + numberText(count));
+            cursor.fail("cell " + std::to_string(array.cells.size()) + " has the point count " + numberText(count));
         }
-        if (count > static_cast<double>(raw.size() - at - 1)) {
+        if (count > static_cast<double>(raw.count - at - 1)) {
             if (cursor.cut) {
                 return;
             }
-            cursor.fail("cell " + std::to_string(cells.cellEnds.size()) + " claims more points than the cell data hold");
+            cursor.fail("cell " + std::to_string(array.cells.size()) + " claims more points than the cell data hold");
         }
-        cells.pointIds.insert(cells.pointIds.end(), raw.begin() + static_cast<ptrdiff_t>(at + 1),
-                              raw.begin() + static_cast<ptrdiff_t>(at + 1 + static_cast<size_t>(count)));
-        cells.cellEnds.push_back(cells.pointIds.size());
+        array.cells.push_back({at + 1, at + 1 + static_cast<size_t>(count)});
         at += 1 + static_cast<size_t>(count);
     }
 }
 
 // OFFSETS/CONNECTIVITY layout: offsets[i] .. offsets[i + 1] are the ids of cell i. Cells beyond
 // the ids of a cut file are dropped.
-void takeOffsetCells(Cursor& cursor, const std::vector<double>& offsets, CellArray& cells) {
-    for (size_t i = 0; i + 1 < offsets.size(); ++i) {
+void findOffsetCells(const Cursor& cursor, const NumberArray& offsets, CellArray& array) {
+    for (size_t i = 0; i + 1 < offsets.count; ++i) {
         const double start = offsets[i];
         const double end = offsets[i + 1];
         if (!isIndex(start) || !isIndex(end) || end < start || (i == 0 && start != 0.0)) {
             cursor.fail("OFFSETS " + std::to_string(i) + " and " + std::to_string(i + 1) + " do not delimit a cell");
         }
-        if (end > static_cast<double>(cells.pointIds.size())) {
+        if (end > static_cast<double>(array.ids.count)) {
             if (cursor.cut) {
-                break;
+                return;
             }
             cursor.fail("OFFSETS point past the end of CONNECTIVITY");
         }
-        cells.cellEnds.push_back(static_cast<size_t>(end));
+        array.cells.push_back({static_cast<size_t>(start), static_cast<size_t>(end)});
     }
-    cells.pointIds.resize(cells.cellEnds.empty() ? 0 : cells.cellEnds.back());
 }
 
-// After "VERTICES|LINES|POLYGONS|TRIANGLE_STRIPS first second": cells (when not null) receives
+// After "VERTICES|LINES|POLYGONS|TRIANGLE_STRIPS first second": array (when not null) receives
 // the cells; returns the number of cells the section declares.
-uint64_t readCellArray(Cursor& cursor, CellArray* cells) {
+uint64_t readCellArray(Cursor& cursor, CellArray* array) {
     const uint64_t first = requireCount(cursor, "cell count");
     const uint64_t second = requireCount(cursor, "cell array size");
+    NumberArray* ids = array != nullptr ? &array->ids : nullptr;
     Cursor peek = cursor;
-    std::vector<double> numbers;
-    std::vector<double>* keep = cells != nullptr ? &numbers : nullptr;
     if (!sameKeyword(nextToken(peek), "OFFSETS")) {
-        readNumbers(cursor, *valueTypeNamed("INT"), second, keep);
-        if (cells != nullptr) {
-            splitLegacyCells(cursor, numbers, *cells);
+        readNumbers(cursor, *valueTypeNamed("INT"), second, ids);
+        if (array != nullptr) {
+            findLegacyCells(cursor, *array);
         }
         return first;
     }
     nextToken(cursor);
+    NumberArray offsets;
     const ValueType& offsetType = requireValueType(cursor);
-    if (readNumbers(cursor, offsetType, first, keep)) {
+    if (readNumbers(cursor, offsetType, first, &offsets)) {
         if (!sameKeyword(requireToken(cursor, "CONNECTIVITY"), "CONNECTIVITY")) {
             cursor.fail("OFFSETS are not followed by CONNECTIVITY");
         }
         const ValueType& idType = requireValueType(cursor);
-        readNumbers(cursor, idType, second, cells != nullptr ? &cells->pointIds : nullptr);
+        readNumbers(cursor, idType, second, ids);
     }
-    if (cells != nullptr) {
-        takeOffsetCells(cursor, numbers, *cells);
+    if (array != nullptr) {
+        findOffsetCells(cursor, offsets, *array);
     }
     return first > 0 ? first - 1 : 0;
 }
-
-struct NumberArray {
-    std::vector<double> numbers;
-    size_t components = 1;
-    std::string where;
-};
 
 struct VtkContent {
     const std::string* valueName = nullptr;
@@ -313,8 +324,10 @@ void readAttribute(Cursor& cursor, VtkContent& content, const ValueType& type, u
         return;
     }
     const uint64_t count = attributeNumberCount(cursor, content, components);
-    content.values = NumberArray{{}, static_cast<size_t>(components), where};
-    content.haveValues = readNumbers(cursor, type, count, &content.values.numbers);
+    content.values = NumberArray();
+    content.values.components = static_cast<size_t>(components);
+    content.values.where = where;
+    content.haveValues = readNumbers(cursor, type, count, &content.values);
 }
 
 bool choosesScalars(const VtkContent& content, std::string_view name) {
@@ -409,7 +422,7 @@ void readPoints(Cursor& cursor, VtkContent& content) {
         cursor.fail("POINTS " + std::to_string(count) + " is more than any file holds");
     }
     content.points.components = 3;
-    readNumbers(cursor, type, 3 * count, &content.points.numbers);
+    readNumbers(cursor, type, 3 * count, &content.points);
 }
 
 // Attribute sections that only need skipping: the number of components per element and whether
@@ -492,13 +505,13 @@ void readFileHeader(Cursor& cursor) {
 }
 
 double valueOfPoint(const VtkContent& content, size_t point) {
-    return content.haveValues ? content.values.numbers[point * content.values.components] : 0.0;
+    return content.haveValues ? content.values[point * content.values.components] : 0.0;
 }
 
 // end: where reading stopped, the end of the file, for the message about a missing array.
 void checkValueCount(const VtkContent& content, size_t pointCount, const std::string& fileName,
                      const std::string& end) {
-    const size_t valueCount = content.values.numbers.size() / content.values.components;
+    const size_t valueCount = content.values.count / content.values.components;
     if (content.haveValues && valueCount != pointCount) {
         throwReadError(fileName, content.values.where,
                        "the data array has " + std::to_string(valueCount) + " values for " +
@@ -513,29 +526,28 @@ void checkValueCount(const VtkContent& content, size_t pointCount, const std::st
 
 void addLinesCells(const VtkContent& content, const Cursor& end, RealUnitLines& lines) {
     const std::string& fileName = *end.fileName;
-    const size_t pointCount = content.points.numbers.size() / 3;
+    const size_t pointCount = content.points.count / 3;
     checkValueCount(content, pointCount, fileName, end.where());
-    const CellArray& cells = content.lines;
-    size_t cellStart = 0;
-    for (size_t cell = 0; cell < cells.cellEnds.size(); ++cell) {
-        const size_t cellEnd = cells.cellEnds[cell];
-        const size_t polyline = lines.startPolyline(cellEnd - cellStart);
-        for (size_t i = cellStart; i < cellEnd; ++i) {
-            const double id = cells.pointIds[i];
+    const CellArray& array = content.lines;
+    for (size_t cell = 0; cell < array.cells.size(); ++cell) {
+        const CellRange range = array.cells[cell];
+        const size_t polyline = lines.startPolyline(range.end - range.begin);
+        for (size_t i = range.begin; i < range.end; ++i) {
+            const double id = array.ids[i];
             if (!isIndex(id) || id >= static_cast<double>(pointCount)) {
-                throwReadError(fileName, cells.where,
+                throwReadError(fileName, array.where,
                                "cell " + std::to_string(cell) + " names point " + numberText(id) +
                                    ", not one of the " + std::to_string(pointCount) + " POINTS");
             }
             const size_t point = static_cast<size_t>(id);
-            const double* position = &content.points.numbers[3 * point];
-            if (!lines.addVertex(polyline, position[0], position[1], position[2], valueOfPoint(content, point))) {
+            const double x = content.points[3 * point];
+            const double y = content.points[3 * point + 1];
+            const double z = content.points[3 * point + 2];
+            if (!lines.addVertex(polyline, x, y, z, valueOfPoint(content, point))) {
                 throwReadError(fileName, content.points.where,
-                               "point " + std::to_string(point) + ": " +
-                                   badPositionText(position[0], position[1], position[2]));
+                               "point " + std::to_string(point) + ": " + badPositionText(x, y, z));
             }
         }
-        cellStart = cellEnd;
     }
 }
 

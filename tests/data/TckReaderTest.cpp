@@ -78,12 +78,14 @@ TEST(TckReader, GoodAndMalformedFiles) {
          {"t.tck: line 1: not an MRtrix file: the first line is not \"mrtrix tracks\""}},
         {"no END line", tracks.substr(0, tracks.find("END")), std::nullopt,
          {"t.tck: line 5: the header ends without an END line"}},
+        {"no datatype", replaced(tracks, "datatype:", "datatyp_:"), std::nullopt,
+         {"t.tck: line 5: the header has no datatype entry"}},
         {"unknown datatype", replaced(tracks, "Float32LE", "Float16LE"), std::nullopt,
-         {"t.tck: header: datatype Float16LE is not one of Float32LE, Float32BE, Float64LE, Float64BE"}},
+         {"t.tck: line 3: datatype Float16LE is not one of Float32LE, Float32BE, Float64LE, Float64BE"}},
         {"data in another file", replaced(tracks, "file: . ", "file: x "), std::nullopt,
-         {"t.tck: header: the data are in another file (file: x " + std::to_string(start) + "), which is not read"}},
+         {"t.tck: line 4: the data are in another file (file: x " + std::to_string(start) + "), which is not read"}},
         {"data offset inside the header", replaced(tracks, offsetEntry, earlyOffset), std::nullopt,
-         {"t.tck: header: file entry \"" + earlyOffset.substr(6) + "\" does not give an offset between the end of "
+         {"t.tck: line 4: file entry \"" + earlyOffset.substr(6) + "\" does not give an offset between the end of "
           "the header (" + std::to_string(start) + ") and the end of the file (" + std::to_string(tracks.size()) + ")"}},
         {"values cut inside track 2", tracks, cut(file.values, valuesStart + 14),
          {"", {2}, "t.tsf: byte " + std::to_string(valuesStart + 14) +
