@@ -30,7 +30,7 @@ const std::vector<LineFileType>& lineFileTypes();
 // or a TrackVis scalar; empty picks the first. ".tck" files take their values from the ".tsf"
 // file beside them (same name), if there is one; ".obj" files ignore valueName.
 // A binary file cut short loads the polylines complete before the cut and says so in
-// dataset.loadWarnings and on stderr. Peak memory: the file's size, the new vertices (20 bytes
-// each) and, for VTK files, 8 bytes per number of the POINTS, LINES and chosen data arrays, on
-// top of the previous polylines.
+// dataset.loadWarnings and on stderr. Peak memory: the file's size (and the ".tsf" file's), the
+// new vertices (20 bytes each) and, for ASCII VTK files, 8 bytes per number of the POINTS, LINES
+// and chosen data arrays, on top of the previous polylines.
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName = {});
