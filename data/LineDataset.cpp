@@ -190,6 +190,8 @@ void resetStatistics(LineDataset& dataset) {
     for (int axis = 0; axis < 3; ++axis) {
         dataset.boundsMin[axis] = initial.boundsMin[axis];
         dataset.boundsMax[axis] = initial.boundsMax[axis];
+        dataset.originalBoundsMin[axis] = initial.originalBoundsMin[axis];
+        dataset.originalBoundsMax[axis] = initial.originalBoundsMax[axis];
     }
     dataset.dataMin = initial.dataMin;
     dataset.dataMax = initial.dataMax;
@@ -197,6 +199,10 @@ void resetStatistics(LineDataset& dataset) {
     dataset.vertexCount = initial.vertexCount;
     dataset.maxSegmentLength = initial.maxSegmentLength;
     dataset.maxNeighbourLengthSum = initial.maxNeighbourLengthSum;
+    dataset.fitted = initial.fitted;
+    dataset.originalDataMin = initial.originalDataMin;
+    dataset.originalDataMax = initial.originalDataMax;
+    dataset.loadWarnings.clear();
 }
 
 void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {

@@ -32,10 +32,25 @@ struct LineDataset {
     int32_t vertexCount = 0;            // sum of n
     float maxSegmentLength = 0.0f;
     float maxNeighbourLengthSum = 0.0f;
+
+    // Files in their own units (every type but ".obj") are fitted into the unit cube before
+    // preprocessing: position' = (position - originalBoundsMin) / the longest side of the original
+    // bounds, and data' = (data - originalDataMin) / (originalDataMax - originalDataMin), or 0 when
+    // that range is empty. The original figures are the file's own values, kept in double so that
+    // large coordinates (geographic ones, say) keep their digits. Unfitted datasets leave them at
+    // these initial values, the ends of the unit range the wrong way round.
+    bool fitted = false;
+    double originalBoundsMin[3] = {1.0, 1.0, 1.0};
+    double originalBoundsMax[3] = {0.0, 0.0, 0.0};
+    double originalDataMin = 1.0;   // smallest finite data value of the file
+    double originalDataMax = 0.0;   // largest finite data value of the file
+    // What the reader told the user besides failing, in order (a file cut short, cells it skipped);
+    // each message was also written to stderr. Empty for ".obj" files.
+    std::vector<std::string> loadWarnings;
 };
 
-// Sets every statistic (timings, bounds, data range, counts, length maxima) back to its initial
-// value; fileName and polylines are left alone.
+// Sets every statistic (timings, bounds, data range, counts, length maxima, the fitting figures
+// and loadWarnings) back to its initial value; fileName and polylines are left alone.
 void resetStatistics(LineDataset& dataset);
 
 // How preprocessLines shares its work out: runs of consecutive polylines with at least

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/LineGeometry.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
 #include "render/GlCheck.h"
 
 LineDataset currentDataset;
@@ -98,7 +98,7 @@ bool uploadDatasetGeometry(const LineDataset& dataset) {
 }
 
 bool uploadLineGeometry(const std::string& path) {
-    loadLineFile(currentDataset, path);
+    loadLineDataFile(currentDataset, path);
     return uploadDatasetGeometry(currentDataset);
 }
 

@@ -44,8 +44,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Loads the line-data file at path into currentDataset (loadLineFile: checks, parsing,
-// preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
+// Loads the line-data file at path into currentDataset (loadLineDataFile: checks, reading,
+// fitting for real-unit types, preprocessing), then uploads it with uploadDatasetGeometry. Load failures are thrown before any
 // GPU object or state changes. Returns false when the file holds no polyline with vertices: then
 // nothing is drawn until the next upload, and the caller should tell the user.
 bool uploadLineGeometry(const std::string& path);
