@@ -1,4 +1,4 @@
-// Speed and memory of loading a line-data file: loadLineFile and preprocessLines on a generated
+// Speed and memory of loading a line-data file: loadLineDataFile and preprocessLines on a generated
 // file of one million vertices (10 000 polylines x 100 vertices, about 48 MB), next to a plain
 // read of the same file with a newline count as the baseline; and whole-process figures of
 // filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB) next to
@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
 #include "tools/LineFileWriter.h"
 #include "tools/SceneGenerator.h"
 
@@ -111,23 +111,23 @@ BENCHMARK(BM_ReadAndCountNewlinesReusedBuffer)->UseRealTime()->Unit(benchmark::k
 
 // The whole call as the viewer makes it: checks, read, parse, preprocessing, freeing the
 // previous polylines.
-void BM_LoadLineFile(benchmark::State& state) {
+void BM_LoadLineDataFile(benchmark::State& state) {
     LineDataset dataset;
-    for (auto _ : state) loadLineFile(dataset, input.path);
+    for (auto _ : state) loadLineDataFile(dataset, input.path);
     setThroughput(state);
 }
-BENCHMARK(BM_LoadLineFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLineDataFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Only what the loader itself times as loadingTime: checks, read and parse, without preprocessing.
-void BM_LoadLineFileParseOnly(benchmark::State& state) {
+void BM_LoadLineDataFileParseOnly(benchmark::State& state) {
     LineDataset dataset;
     for (auto _ : state) {
-        loadLineFile(dataset, input.path);
+        loadLineDataFile(dataset, input.path);
         state.SetIterationTime(dataset.loadingTime);
     }
     setThroughput(state);
 }
-BENCHMARK(BM_LoadLineFileParseOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLineDataFileParseOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The polylines exactly as the parser leaves them: generated positions and data, curvature
 // negative.
@@ -173,7 +173,7 @@ double peakResidentMiB() {
 int measureLoadPeak(const char* path) {
     double before = peakResidentMiB();
     LineDataset dataset;
-    loadLineFile(dataset, path);
+    loadLineDataFile(dataset, path);
     double after = peakResidentMiB();
     if (before < 0 || after < 0) return 1;
     std::printf("%f %f\n", before, after);

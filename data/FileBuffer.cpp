@@ -3,29 +3,25 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "data/AddressSanitizer.h"
+#include "data/HugePages.h"
 
 void FreeFileBuffer::operator()(char* bytes) const {
-    std::free(bytes);
+    if (mappedLength > 0) {
+        unmapHugePages(bytes, mappedLength);
+    } else {
+        std::free(bytes);
+    }
 }
 
 FileBuffer allocateFileBuffer(size_t size) {
-    char* bytes = nullptr;
-#if defined(MADV_HUGEPAGE)
-    constexpr size_t kHugePageSize = size_t(2) << 20;
+#if !defined(FILUMEN_ADDRESS_SANITIZER)
     if (size >= kHugePageSize) {
-        const size_t rounded = (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-        bytes = static_cast<char*>(std::aligned_alloc(kHugePageSize, rounded));
-        if (bytes != nullptr) {
-            madvise(bytes, rounded, MADV_HUGEPAGE);
-        }
+        const size_t length = roundUp(size, kHugePageSize);
+        return FileBuffer(mapHugePages(length, kHugePageSize), FreeFileBuffer{length});
     }
 #endif
-    if (bytes == nullptr) {
-        bytes = static_cast<char*>(std::malloc(size > 0 ? size : 1));
-    }
+    char* bytes = static_cast<char*>(std::malloc(size > 0 ? size : 1));
     if (bytes == nullptr) {
         throw std::bad_alloc();
     }

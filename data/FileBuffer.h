@@ -1,13 +1,15 @@
 #pragma once
-// Memory for a whole file's bytes. Reading a large file into fresh memory costs one page fault
-// per 4 KiB page, which takes longer than handling the bytes; where the system offers transparent
-// huge pages, buffers of 2 MiB and more fault in 2 MiB at a time (the kernel clears the rest of
-// the last huge page, far cheaper than the faults saved). Smaller files stay in plain memory.
+// Memory for a file's bytes: a whole file for the binary and table readers, the blocks of the
+// ".obj" reader. Buffers of 2 MiB and more are mapped in huge pages (see HugePages.h), the rest of
+// the last huge page is cleared by the kernel, far cheaper than the faults saved; smaller buffers
+// stay in plain memory. Under AddressSanitizer every buffer is plain memory, so that reads past
+// the end are caught.
 
 #include <cstddef>
 #include <memory>
 
 struct FreeFileBuffer {
+    size_t mappedLength = 0;  // 0: the buffer came from malloc
     void operator()(char* bytes) const;
 };
 using FileBuffer = std::unique_ptr<char[], FreeFileBuffer>;

@@ -1,5 +1,6 @@
 #include "data/LineDataFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "data/CsvReader.h"
 #include "data/FileBuffer.h"
 #include "data/LineParser.h"
+#include "data/LoadSteps.h"
 #include "data/RealUnitLines.h"
 #include "data/TckReader.h"
 #include "data/TrkReader.h"
@@ -20,11 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pieces small enough for progress to move smoothly and a cancellation to be seen soon.
+constexpr uint64_t kReadPieceSize = uint64_t(1) << 20;
+
 // What a reader needs besides the file's bytes.
 struct ReadRequest {
     fs::path path;
     std::string fileName;
     std::string valueName;
+    LoadProgress* progress;  // may be null
 };
 
 using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
@@ -34,18 +40,6 @@ struct FittedReader {
     ReadFunction read;
 };
 
-fs::file_type checkExists(const fs::path& path, const std::string& fileName) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) {
-        throw std::runtime_error("file " + fileName + " does not exist");
-    }
-    if (error) {
-        throw fs::filesystem_error("exists", path, error);
-    }
-    return status.type();
-}
-
 // A whole file's bytes.
 struct FileBytes {
     FileBuffer data;
@@ -54,25 +48,27 @@ struct FileBytes {
     std::string_view view() const { return {data.get(), size}; }
 };
 
-// The whole file in one read. A pipe would block until a writer comes, so it fails like a file
-// that cannot be opened; a directory opens but fails the size query.
-FileBytes readFileBytes(const fs::path& path, const std::string& fileName, fs::file_type type) {
-    std::ifstream stream;
-    if (type != fs::file_type::fifo) {
-        stream.open(path, std::ios::in | std::ios::binary);
-    }
-    if (!stream.is_open()) {
-        throw std::runtime_error("failed to load file " + fileName);
-    }
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) {
-        throw fs::filesystem_error("file_size", path, error);
+// The whole file, read in pieces so that progress grows as it is read and a cancellation is seen
+// between them. Adds the file's size to progress->fileSize.
+FileBytes readFileBytes(const fs::path& path, const std::string& fileName, fs::file_type type,
+                        LoadProgress* progress) {
+    std::ifstream stream = openForReading(path, fileName, type);
+    const uint64_t size = fileSizeOf(path);
+    if (progress != nullptr) {
+        progress->fileSize += size;
     }
     FileBytes bytes{allocateFileBuffer(static_cast<size_t>(size)), 0};
-    stream.read(bytes.data.get(), static_cast<std::streamsize>(size));
-    // A file that shrank while being read is read as far as it goes.
-    bytes.size = static_cast<size_t>(stream.gcount());
+    while (bytes.size < size && stream) {
+        throwIfCancelled(progress);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(kReadPieceSize, size - bytes.size));
+        stream.read(bytes.data.get() + bytes.size, static_cast<std::streamsize>(piece));
+        // A file that shrank while being read is read as far as it goes.
+        const auto got = static_cast<size_t>(stream.gcount());
+        bytes.size += got;
+        if (progress != nullptr) {
+            progress->bytesProcessed += got;
+        }
+    }
     return bytes;
 }
 
@@ -97,7 +93,8 @@ void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
         readTckLines(bytes, std::nullopt, names, lines);
         return;
     }
-    const FileBytes values = readFileBytes(valuesPath, names.values, checkExists(valuesPath, names.values));
+    const FileBytes values = readFileBytes(valuesPath, names.values,
+                                           checkExists(valuesPath, names.values), request.progress);
     readTckLines(bytes, values.view(), names, lines);
 }
 
@@ -117,10 +114,26 @@ const FittedReader* readerFor(const std::string& extension) {
     return nullptr;
 }
 
-float secondsSince(std::chrono::steady_clock::time_point start) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now() - start);
-    return static_cast<float>(static_cast<double>(elapsed.count()) * 1e-9);
+void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRequest& request) {
+    resetStatistics(dataset);
+    const auto start = std::chrono::steady_clock::now();
+    const FittedReader* reader = readerFor(extension);
+    if (reader == nullptr) {
+        throw std::runtime_error("extension error: " + extension);
+    }
+    const fs::file_type type = checkExists(request.path, request.fileName);
+    dataset.fileName = request.fileName;
+
+    RealUnitLines lines;
+    {
+        // The bytes are freed before preprocessing.
+        const FileBytes bytes = readFileBytes(request.path, request.fileName, type, request.progress);
+        reader->read(request, bytes.view(), lines);
+    }
+    throwIfCancelled(request.progress);
+    lines.moveFittedInto(dataset);
+    dataset.loadingTime = secondsSince(start);
+    preprocessLines(dataset);
 }
 
 }  // namespace
@@ -136,30 +149,18 @@ const std::vector<LineFileType>& lineFileTypes() {
     return types;
 }
 
-void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName) {
+void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
+                      LoadProgress* progress) {
     const fs::path filePath(path);
     const std::string extension = filePath.extension().string();
     if (extension == ".obj") {
-        loadLineFile(dataset, path);
+        loadLineFile(dataset, path, progress);
         return;
     }
-    resetStatistics(dataset);
-    const auto start = std::chrono::steady_clock::now();
-    const FittedReader* reader = readerFor(extension);
-    if (reader == nullptr) {
-        throw std::runtime_error("extension error: " + extension);
+    if (progress != nullptr) {
+        progress->fileSize = 0;
+        progress->bytesProcessed = 0;
     }
-    const ReadRequest request{filePath, filePath.filename().string(), valueName};
-    const fs::file_type type = checkExists(filePath, request.fileName);
-    dataset.fileName = request.fileName;
-
-    RealUnitLines lines;
-    {
-        // The bytes are freed before preprocessing.
-        const FileBytes bytes = readFileBytes(filePath, request.fileName, type);
-        reader->read(request, bytes.view(), lines);
-    }
-    lines.moveFittedInto(dataset);
-    dataset.loadingTime = secondsSince(start);
-    preprocessLines(dataset);
+    const ReadRequest request{filePath, filePath.filename().string(), valueName, progress};
+    keepDatasetOnCancel(dataset, [&] { loadFitted(dataset, extension, request); });
 }

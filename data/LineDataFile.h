@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/LineDataset.h"
+#include "data/LineFileReader.h"
 
 struct LineFileType {
     const char* extension;  // with the dot, lower case, compared case-sensitively: ".vtk"
@@ -33,4 +34,9 @@ const std::vector<LineFileType>& lineFileTypes();
 // dataset.loadWarnings and on stderr. Peak memory: the file's size (and the ".tsf" file's), the
 // new vertices (20 bytes each) and, for ASCII VTK files, 8 bytes per number of the POINTS, LINES
 // and chosen data arrays, on top of the previous polylines.
-void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName = {});
+// progress, when given, follows the load and may cancel it as loadLineFile's does (see
+// LoadProgress): the other types are read in pieces of 1 MiB, a ".tsf" file after its ".tck" file,
+// and a cancellation is seen between the pieces and once more after the reader built the polylines
+// (none later); LoadCancelled then leaves dataset exactly as it was passed in.
+void loadLineDataFile(LineDataset& dataset, const std::string& path,
+                      const std::string& valueName = {}, LoadProgress* progress = nullptr);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -12,46 +11,15 @@
 #include <string_view>
 #include <utility>
 
+#include "data/FileBuffer.h"
 #include "data/LineStateMachine.h"
 #include "data/WorkerThreads.h"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
 // A block parsed ahead gives up after this many messages, and the calling thread parses it again
 // writing them at once: otherwise a binary file would make a block hold more messages than text.
 constexpr size_t kMaxMessagesPerBlock = 1024;
-
-struct FreeBuffer {
-    void operator()(char* buffer) const { std::free(buffer); }
-};
-using BlockBuffer = std::unique_ptr<char[], FreeBuffer>;
-
-// Fresh memory costs one page fault per 4 KiB page on first touch, which on some machines takes
-// longer than parsing the text; transparent huge pages fault in 2 MiB at a time.
-BlockBuffer allocateBlockBuffer(size_t length) {
-    char* buffer = nullptr;
-#if defined(MADV_HUGEPAGE)
-    constexpr size_t kHugePageSize = size_t(2) << 20;
-    if (length >= 2 * kHugePageSize) {
-        const size_t rounded = (length + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-        buffer = static_cast<char*>(std::aligned_alloc(kHugePageSize, rounded));
-        if (buffer != nullptr) {
-            madvise(buffer, rounded, MADV_HUGEPAGE);
-        }
-    }
-#endif
-    if (buffer == nullptr) {
-        buffer = static_cast<char*>(std::malloc(length));
-    }
-    if (buffer == nullptr) {
-        throw std::bad_alloc();
-    }
-    return BlockBuffer(buffer);
-}
 
 enum class BlockStatus { Free, Read, Parsing, Parsed };
 
@@ -88,7 +56,7 @@ void parseAhead(Block& block) {
 class BlockRing {
 public:
     BlockRing(size_t blockCount, size_t blockSize)
-        : buffer_(allocateBlockBuffer(blockCount * blockSize)), blocks_(blockCount) {
+        : buffer_(allocateFileBuffer(blockCount * blockSize)), blocks_(blockCount) {
         for (size_t i = 0; i < blockCount; ++i) {
             blocks_[i].text = buffer_.get() + i * blockSize;
         }
@@ -180,7 +148,7 @@ private:
         return found;
     }
 
-    BlockBuffer buffer_;
+    FileBuffer buffer_;
     std::vector<Block> blocks_;
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
@@ -290,13 +258,13 @@ void adoptParsedBlock(LineParser& serial, Block& block) {
     serial.lineNumber += parsed.lineNumber;
 }
 
+}  // namespace
+
 void throwIfCancelled(const LoadProgress* progress) {
     if (progress != nullptr && progress->cancelRequested.load()) {
         throw LoadCancelled();
     }
 }
-
-}  // namespace
 
 LineReadOptions defaultReadOptions() {
     LineReadOptions options;

@@ -21,15 +21,22 @@
 
 #include "data/LineDataset.h"
 
-// Progress and cancellation of one load, shared with another thread (for example a user
-// interface that shows a progress bar). The loader writes the two counts; any thread may set
-// cancelRequested.
+// Progress and cancellation of one load (loadLineDataFile, loadLineFile, readLineText), shared
+// with another thread, for example a user interface that shows a progress bar or a loader thread.
+// The loader writes the two counts; any thread may set cancelRequested. A cancelled load throws
+// LoadCancelled and leaves the dataset as it was passed in.
 struct LoadProgress {
-    std::atomic<uint64_t> fileSize{0};        // bytes to read; set before the first block is read
-    std::atomic<uint64_t> bytesProcessed{0};  // bytes read and parsed so far, in file order; grows
-                                              // block by block up to fileSize (less if the file
-                                              // shrank while it was read)
-    std::atomic<bool> cancelRequested{false};  // checked before each block is read or joined
+    // Bytes to read: set before the first byte is read. A ".tck" load adds the size of its ".tsf"
+    // file when it comes to read it.
+    std::atomic<uint64_t> fileSize{0};
+    // Bytes handled so far, in file order, growing up to fileSize (less if a file shrank while it
+    // was read). ".obj" text counts once its block is read and parsed; the other types count as
+    // they are read, and are parsed once the whole file is in memory.
+    std::atomic<uint64_t> bytesProcessed{0};
+    // ".obj": checked before each block is read or joined; once reading is done the load
+    // completes. Other types: checked before each 1 MiB piece is read and once more before the
+    // dataset is built.
+    std::atomic<bool> cancelRequested{false};
 };
 
 // Thrown when a load stops because LoadProgress::cancelRequested was set.
@@ -37,6 +44,9 @@ class LoadCancelled : public std::runtime_error {
 public:
     LoadCancelled() : std::runtime_error("loading cancelled") {}
 };
+
+// Throws LoadCancelled when progress is given and asks for it.
+void throwIfCancelled(const LoadProgress* progress);
 
 struct LineReadOptions {
     size_t blockSize = size_t(1) << 20;  // bytes per block, at least 1

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "data/LineStateMachine.h"
+#include "data/LoadSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -28,33 +28,6 @@ void checkExtension(const fs::path& filePath) {
     }
 }
 
-fs::file_type checkExists(const fs::path& filePath, const std::string& fileName) {
-    std::error_code error;
-    const fs::file_status status = fs::status(filePath, error);
-    if (status.type() == fs::file_type::not_found) {
-        throw std::runtime_error("file " + fileName + " does not exist");
-    }
-    if (error) {
-        throw fs::filesystem_error("exists", filePath, error);
-    }
-    return status.type();
-}
-
-uint64_t fileSizeOf(const fs::path& filePath) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(filePath, error);
-    if (error) {
-        throw fs::filesystem_error("file_size", filePath, error);
-    }
-    return size;
-}
-
-float secondsSince(std::chrono::steady_clock::time_point start) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now() - start);
-    return static_cast<float>(static_cast<double>(elapsed.count()) * 1e-9);
-}
-
 void loadUncancelled(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
     resetStatistics(dataset);
     const auto start = std::chrono::steady_clock::now();
@@ -65,16 +38,7 @@ void loadUncancelled(LineDataset& dataset, const std::string& path, LoadProgress
     const fs::file_type type = checkExists(filePath, fileName);
     dataset.fileName = fileName;
 
-    // Opening a named pipe waits for a writer, which would freeze the viewer; such files fail like
-    // any file that cannot be opened. Directories go on to the size query, which rejects them.
-    const bool mayBlock = type == fs::file_type::fifo;
-    std::ifstream stream;
-    if (!mayBlock) {
-        stream.open(filePath, std::ios::in | std::ios::binary);
-    }
-    if (mayBlock || !stream) {
-        throw std::runtime_error("failed to load file " + fileName);
-    }
+    std::ifstream stream = openForReading(filePath, fileName, type);
     const uint64_t size = fileSizeOf(filePath);
     std::vector<Polyline> polylines;
     try {
@@ -91,16 +55,5 @@ void loadUncancelled(LineDataset& dataset, const std::string& path, LoadProgress
 }  // namespace
 
 void loadLineFile(LineDataset& dataset, std::string path, LoadProgress* progress) {
-    // Everything but the polylines, which a cancelled load never touches, is kept for a
-    // cancellation to put back.
-    std::vector<Polyline> polylines = std::move(dataset.polylines);
-    LineDataset before = dataset;
-    dataset.polylines = std::move(polylines);
-    try {
-        loadUncancelled(dataset, path, progress);
-    } catch (const LoadCancelled&) {
-        before.polylines = std::move(dataset.polylines);
-        dataset = std::move(before);
-        throw;
-    }
+    keepDatasetOnCancel(dataset, [&] { loadUncancelled(dataset, path, progress); });
 }

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <sys/mman.h>
-
 #include "data/AddressSanitizer.h"
-
+#include "data/HugePages.h"
 
 #if defined(FILUMEN_ADDRESS_SANITIZER)
 
@@ -28,7 +26,6 @@ void releaseVertexMemory(void* memory, size_t) noexcept {
 
 namespace {
 
-constexpr size_t kHugePageSize = size_t(2) << 20;
 constexpr size_t kSlabSize = size_t(8) << 20;
 constexpr size_t kLargestSlabAllocation = size_t(1) << 20;
 constexpr size_t kAlignment = alignof(std::max_align_t);
@@ -42,31 +39,9 @@ struct SlabHeader {
 constexpr size_t kHeaderSize = 64;
 static_assert(sizeof(SlabHeader) <= kHeaderSize && kHeaderSize % kAlignment == 0, "slab header");
 
-size_t roundUp(size_t value, size_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
-}
-
-// Maps length bytes at an address that is a multiple of alignment (both multiples of the huge page
-// size), advised for huge pages. Throws std::bad_alloc when the system refuses.
-char* mapAligned(size_t length, size_t alignment) {
-    const size_t padded = length + alignment;
-    void* mapped = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    const auto start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = roundUp(start, alignment);
-    if (aligned > start) {
-        munmap(mapped, aligned - start);
-    }
-    munmap(reinterpret_cast<void*>(aligned + length), start + padded - (aligned + length));
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<char*>(aligned);
-}
-
 void dropReference(SlabHeader* slab) {
     if (slab->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        munmap(slab, kSlabSize);
+        unmapHugePages(slab, kSlabSize);
     }
 }
 
@@ -87,7 +62,7 @@ thread_local SlabCursor cursor;
 void* allocateFromSlab(size_t bytes) {
     const size_t size = roundUp(bytes > 0 ? bytes : 1, kAlignment);
     if (cursor.slab == nullptr || cursor.used + size > kSlabSize) {
-        SlabHeader* fresh = new (mapAligned(kSlabSize, kSlabSize)) SlabHeader;
+        SlabHeader* fresh = new (mapHugePages(kSlabSize, kSlabSize)) SlabHeader;
         if (cursor.slab != nullptr) {
             dropReference(cursor.slab);
         }
@@ -104,14 +79,14 @@ void* allocateFromSlab(size_t bytes) {
 
 void* allocateVertexMemory(size_t bytes) {
     if (bytes > kLargestSlabAllocation) {
-        return mapAligned(roundUp(bytes, kHugePageSize), kHugePageSize);
+        return mapHugePages(roundUp(bytes, kHugePageSize), kHugePageSize);
     }
     return allocateFromSlab(bytes);
 }
 
 void releaseVertexMemory(void* memory, size_t bytes) noexcept {
     if (bytes > kLargestSlabAllocation) {
-        munmap(memory, roundUp(bytes, kHugePageSize));
+        unmapHugePages(memory, roundUp(bytes, kHugePageSize));
         return;
     }
     const uintptr_t slabStart = reinterpret_cast<uintptr_t>(memory) / kSlabSize * kSlabSize;

@@ -1,9 +1,7 @@
 #pragma once
-// Memory for polyline vertices. Fresh memory costs one page fault per 4 KiB page on first touch,
-// and on some machines (virtual ones especially) that costs more than parsing the text: the 20 MB
-// of vertices of a 1M-vertex file took about ten times as long to fault in as to parse. Vertices
-// therefore live in slabs of 8 MiB backed by transparent huge pages (one fault per 2 MiB), where
-// the system offers them; elsewhere the slabs are plain memory.
+// Memory for polyline vertices. The 20 MB of vertices of a 1M-vertex file took about ten times as
+// long to fault in 4 KiB pages as to parse, so vertices live in slabs of 8 MiB of huge pages (see
+// HugePages.h: one fault per 2 MiB where the system offers them).
 //
 // Each thread carves its allocations from a slab of its own, one after another; freed space is not
 // reused, and a slab is returned to the system once every allocation in it was freed and its

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ReadOutcome.h"
+#include "TestFolder.h"
 #include "TestVertices.h"
 #include "data/LineDataFile.h"
 #include "data/LineParser.h"
@@ -30,26 +31,7 @@ namespace {
 const std::string kObjText = "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\nl 1 2\n"
                              "v 0.5 0.5 0.5\nvt 0.1\nv 0.6 0.5 0.5\nvt 0.2\nv 0.7 0.6 0.5\nvt 0.3\nl 3 4 5\n";
 
-class LoadLineDataFile : public testing::Test {
-protected:
-    void SetUp() override {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("filumen-types-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-
-    void TearDown() override { fs::remove_all(directory); }
-
-    std::string writeFile(const std::string& name, const std::string& bytes) const {
-        const fs::path path = directory / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    fs::path directory;
-};
+using LoadLineDataFile = TestFolder;
 
 std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
     try {
@@ -180,6 +162,38 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
 
     fs::create_directory(directory / "folder.trk");
     EXPECT_THROW(loadLineDataFile(dataset, (directory / "folder.trk").string()), fs::filesystem_error);
+}
+
+// Progress covers every byte loaded, the ".tsf" file's too; a cancelled load of any type leaves
+// the dataset exactly as the previous load left it.
+TEST_F(LoadLineDataFile, ProgressCoversTheFilesAndCancelKeepsTheDataset) {
+    const TckFileBytes tck = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    writeFile("lines.tsf", tck.values);
+    const std::map<std::string, std::string> files = twoPolylinesByExtension();
+    // A previous load with every kind of figure: fitted, with a warning.
+    LineDataset dataset;
+    testing::internal::CaptureStderr();
+    const std::string trk = trkFileBytes(twoPolylines(), ByteOrder::Little);
+    loadLineDataFile(dataset, writeFile("cut.trk", trk.substr(0, 1060)));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(dataset.loadWarnings.size(), 1u);
+    for (const auto& [extension, bytes] : files) {
+        SCOPED_TRACE(extension);
+        const std::string path = writeFile("lines" + extension, bytes);
+        const uint64_t expectedSize = bytes.size() + (extension == ".tck" ? tck.values.size() : 0);
+        LineDataset loaded;
+        LoadProgress progress;
+        loadLineDataFile(loaded, path, {}, &progress);
+        EXPECT_EQ(progress.fileSize.load(), expectedSize);
+        EXPECT_EQ(progress.bytesProcessed.load(), expectedSize);
+        EXPECT_EQ(polylineSizes(loaded), (std::vector<size_t>{2, 3}));
+
+        const LineDataset before = dataset;
+        LoadProgress cancelled;
+        cancelled.cancelRequested = true;
+        EXPECT_THROW(loadLineDataFile(dataset, path, {}, &cancelled), LoadCancelled);
+        expectSameDataset(dataset, before);
+    }
 }
 
 }  // namespace

@@ -231,24 +231,6 @@ Polyline zigzag(float height) {
             parsedVertex(0.3f, 0.1f, 0.1f, 0.7f), parsedVertex(0.4f, 0.9f, 0.2f, kNaN)};
 }
 
-void expectSameStatistics(const LineDataset& actual, const LineDataset& expected) {
-    const float actualFigures[] = {actual.boundsMin[0], actual.boundsMin[1], actual.boundsMin[2],
-                                   actual.boundsMax[0], actual.boundsMax[1], actual.boundsMax[2],
-                                   actual.dataMin, actual.dataMax, actual.maxSegmentLength,
-                                   actual.maxNeighbourLengthSum};
-    const float expectedFigures[] = {
-        expected.boundsMin[0], expected.boundsMin[1], expected.boundsMin[2],
-        expected.boundsMax[0], expected.boundsMax[1], expected.boundsMax[2],
-        expected.dataMin, expected.dataMax, expected.maxSegmentLength,
-        expected.maxNeighbourLengthSum};
-    for (size_t i = 0; i < std::size(actualFigures); ++i) {
-        EXPECT_TRUE(sameFloat(actualFigures[i], expectedFigures[i]))
-            << "figure " << i << ": " << actualFigures[i] << ", expected " << expectedFigures[i];
-    }
-    EXPECT_EQ(actual.lineCount, expected.lineCount);
-    EXPECT_EQ(actual.vertexCount, expected.vertexCount);
-}
-
 // Split into runs on several threads, preprocessing gives the result of the single pass in order,
 // also where NaN angles make that pass's angle range depend on the order.
 TEST(PreprocessLinesSplit, SameAsSinglePass) {
@@ -271,7 +253,7 @@ TEST(PreprocessLinesSplit, SameAsSinglePass) {
             dataset.polylines = cases[c];
             preprocessLines(dataset, split);
             EXPECT_EQ(describeDifference(dataset.polylines, singlePass.polylines), "");
-            expectSameStatistics(dataset, singlePass);
+            expectSameFigures(dataset, singlePass);
         }
     }
 }

@@ -246,15 +246,7 @@ TEST(LoadCancel, LeavesDatasetUntouched) {
     fs::remove(first);
     fs::remove(second);
 
-    EXPECT_EQ(dataset.fileName, before.fileName);
-    EXPECT_EQ(describeDifference(dataset.polylines, before.polylines), "");
-    EXPECT_EQ(dataset.loadingTime, before.loadingTime);
-    EXPECT_EQ(dataset.preprocessTime, before.preprocessTime);
-    EXPECT_EQ(dataset.vertexCount, before.vertexCount);
-    EXPECT_EQ(dataset.lineCount, before.lineCount);
-    EXPECT_EQ(dataset.dataMax, before.dataMax);
-    EXPECT_EQ(dataset.boundsMax[2], before.boundsMax[2]);
-    EXPECT_EQ(dataset.maxSegmentLength, before.maxSegmentLength);
+    expectSameDataset(dataset, before);
 }
 
 }  // namespace
