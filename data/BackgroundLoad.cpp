@@ -71,8 +71,8 @@ void runLoad(const LineLoadFunction& load, const std::string& path, const std::s
 
 }  // namespace
 
-void loadLineFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
-    loadLineFile(dataset, path, progress);
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
+    loadLineDataFile(dataset, path, {}, progress);
 }
 
 BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction) : load(std::move(loadFunction)) {}

@@ -16,14 +16,15 @@
 #include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
+#include "data/LineFileReader.h"
 
 // Reads the file at path into dataset, updating progress and honouring its cancel request (by
-// throwing LoadCancelled) as loadLineFile does. Failures are exceptions whose what() the user sees.
+// throwing LoadCancelled) as loadLineDataFile does. Failures are exceptions whose what() the user sees.
 using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path, LoadProgress* progress)>;
 
-// The default LineLoadFunction: loadLineFile.
-void loadLineFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
+// The default LineLoadFunction: loadLineDataFile, which reads every type it knows.
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
 
 enum class LoadOutcome { Loaded, Failed, Cancelled };
 
@@ -48,7 +49,7 @@ struct LoadFigures {
 
 class BackgroundLoader {
 public:
-    explicit BackgroundLoader(LineLoadFunction load = loadLineFileWithProgress);
+    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress);
     // Cancels a running load and waits for its worker.
     ~BackgroundLoader();
     BackgroundLoader(const BackgroundLoader&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/CommandLine.h"
 #include "tools/LineFileWriter.h"
 #include "tools/NumberText.h"
+#include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
 
 namespace {
@@ -16,17 +18,27 @@ namespace {
 const char* const usage =
     "Usage: filumen-generate [--polylines N] [--vertices-per-polyline M] [--seed S] SCENE FILE\n"
     "\n"
-    "Writes a line-data file (\"v x y z\", \"vt d\" per vertex, \"l\" with the consecutive 1-based\n"
-    "vertex indices per polyline, LF line ends) with positions inside the unit cube and y up.\n"
-    "The same options always give the same file.\n"
+    "Writes a line-data file of the type FILE's extension names, with y up. The same options\n"
+    "always give the same file.\n"
+    "  .obj   \"v x y z\", \"vt d\" per vertex, \"l\" with the consecutive 1-based vertex indices\n"
+    "         per polyline, LF line ends; positions inside the unit cube\n"
+    "  .vtk   legacy VTK polydata, binary, version 5.1 (OFFSETS and CONNECTIVITY), float POINTS,\n"
+    "         LINES and POINT_DATA SCALARS \"data\"\n"
+    "  .tck   MRtrix tracks, Float32LE, and the values in the .tsf file of the same name\n"
+    "  .trk   TrackVis tracks, little-endian, one scalar \"data\"\n"
+    "  .csv   columns line,x,y,z,data\n"
+    "All but .obj hold real units: positions * 150 + (-60, 20, -75) (millimetres) and data\n"
+    "* 2.5 + 0.3, from the six decimals the .obj file holds; the viewer fits them back into the\n"
+    "unit cube.\n"
     "\n"
     "Scenes (default polylines x vertices per polyline):\n"
     "  helices     16 x 500    helices with varying radius, taper, turns and handedness\n"
     "  swirl       100 x 250   streamlines of a vortex with inflow and updraft; a streamline\n"
-    "                          ends early where it leaves the cube, so M is a maximum\n"
+    "                          ends early where it leaves the cube, so M is a maximum; the\n"
+    "                          streamlines fill the cube from its corner, as fitted files do\n"
     "  bundle      150 x 120   a twisting fibre bundle; data varies along and across the fibres\n"
-    "  synthetic   10000 x 100 smooth random walks for benchmarks: 10000 x 100 is about 48 MB,\n"
-    "                          100000 x 100 (10M vertices) about 500 MB\n"
+    "  synthetic   10000 x 100 smooth random walks for benchmarks: as .obj, 10000 x 100 is\n"
+    "                          about 48 MB, 100000 x 100 (10M vertices) about 500 MB\n"
     "\n"
     "Options:\n"
     "  --polylines N               number of polylines (streamlines, fibres, helices)\n"
@@ -84,11 +96,13 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
 
     try {
-        LineFileSummary summary = writeLineFile(path, options);
+        LineFileSummary summary = writeSceneFile(path, options);
         std::printf("%s: %llu polylines, %llu vertices, %llu bytes\n", path.c_str(),
                     static_cast<unsigned long long>(summary.polylineCount),
                     static_cast<unsigned long long>(summary.vertexCount),
                     static_cast<unsigned long long>(summary.byteCount));
+    } catch (const std::invalid_argument& error) {
+        return usageError(error.what());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "filumen-generate: %s\n", error.what());
         return 1;
