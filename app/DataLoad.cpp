@@ -34,6 +34,7 @@ void showLoadedData(FinishedLoad& load) {
         }
         lastLoadedFile = load.path;
         rememberRecentFile(load.path);
+        reportLoadWarnings(currentDataset.loadWarnings);
     } catch (const GeometryUploadFailure& failure) {
         reportLoadFailure("file " + fileName + " cannot be drawn: " + oneLine(failure.what()));
     } catch (const std::bad_alloc&) {

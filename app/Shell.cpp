@@ -13,6 +13,7 @@
 
 #include "app/DataLoad.h"
 #include "data/BackgroundLoad.h"
+#include "data/LineDataFile.h"
 #include "app/Frame.h"
 #include "app/Screenshot.h"
 #include "camera/FlyCamera.h"
@@ -180,7 +181,7 @@ void initUiBackends() {
 
 void wireUserInterface() {
     fileBrowser.setTitle("Open Line-Data File");
-    fileBrowser.setTypeFilters({".obj"});
+    fileBrowser.setTypeFilters(lineFileTypeFilters());
     setLoadRequest(requestDataLoad);
     showLoadProgressOf(&dataLoader());
     setScreenshotRequest(requestScreenshot);

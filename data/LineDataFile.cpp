@@ -149,6 +149,15 @@ const std::vector<LineFileType>& lineFileTypes() {
     return types;
 }
 
+std::vector<std::string> lineFileTypeFilters() {
+    std::vector<std::string> filters(1);
+    for (const LineFileType& type : lineFileTypes()) {
+        filters[0] += (filters[0].empty() ? "" : ";") + std::string(type.extension);
+        filters.push_back(type.extension);
+    }
+    return filters;
+}
+
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
                       LoadProgress* progress) {
     const fs::path filePath(path);

@@ -19,6 +19,10 @@ struct LineFileType {
 // no type of its own; it is read beside the ".tck" file of the same name.
 const std::vector<LineFileType>& lineFileTypes();
 
+// The file dialog's type filters: every readable type at once first, then each on its own:
+// ".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk", ".tck", ".trk", ".csv".
+std::vector<std::string> lineFileTypeFilters();
+
 // Loads the file at path into dataset, as loadLineFile does for ".obj" files (which it calls):
 // the statistics are reset in every case; the extension is checked ("extension error: " +
 // extension for any other); a missing file fails with "file <name> does not exist"; fileName is

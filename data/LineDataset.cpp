@@ -1,5 +1,6 @@
 #include "data/LineDataset.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -182,6 +183,24 @@ void normaliseVertex(LineVertex& vertex, float dataMin, float dataMax, const Ang
 }
 
 }  // namespace
+
+double originalDataValue(const LineDataset& dataset, float value) {
+    if (!dataset.fitted) {
+        return value;
+    }
+    return dataset.originalDataMin + double(value) * (dataset.originalDataMax - dataset.originalDataMin);
+}
+
+double originalLength(const LineDataset& dataset, float length) {
+    if (!dataset.fitted) {
+        return length;
+    }
+    double longestSide = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        longestSide = std::max(longestSide, dataset.originalBoundsMax[axis] - dataset.originalBoundsMin[axis]);
+    }
+    return double(length) * longestSide;
+}
 
 void resetStatistics(LineDataset& dataset) {
     const LineDataset initial;

@@ -49,6 +49,12 @@ struct LineDataset {
     std::vector<std::string> loadWarnings;
 };
 
+// A data value or a length of dataset (as preprocessed, in the unit cube) in the file's own units:
+// the inverse of the fitting above. Unfitted datasets return the value unchanged; a fitted dataset
+// whose data range was empty maps every data value to originalDataMin.
+double originalDataValue(const LineDataset& dataset, float value);
+double originalLength(const LineDataset& dataset, float length);
+
 // Sets every statistic (timings, bounds, data range, counts, length maxima, the fitting figures
 // and loadWarnings) back to its initial value; fileName and polylines are left alone.
 void resetStatistics(LineDataset& dataset);

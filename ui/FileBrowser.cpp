@@ -170,7 +170,19 @@ bool FileBrowser::matchesTypeFilter(const fs::path& extension) const {
     if (typeFilterIndex >= typeFilters.size()) {
         return true;
     }
-    return fs::path(lowercaseAscii(extension.string())) == fs::path(typeFilters[typeFilterIndex]);
+    const std::string lowered = lowercaseAscii(extension.string());
+    if (lowered.empty()) {
+        return false;
+    }
+    const std::string& filter = typeFilters[typeFilterIndex];
+    for (size_t start = 0; start <= filter.size();) {
+        const size_t end = std::min(filter.find(';', start), filter.size());
+        if (filter.compare(start, end - start, lowered) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 void FileBrowser::listDirectory() {

@@ -46,7 +46,8 @@ public:
     // occurrence's position; typeFilterIndex becomes 0. Listing and selection are unchanged.
     void setTypeFilters(const std::vector<std::string>& filters);
     // True when there is no active filter (no filters, or typeFilterIndex out of range), or when
-    // the extension, lowercased, equals the active filter. An empty extension matches no filter.
+    // the extension, lowercased, equals the active filter or one of its ';'-separated parts (the
+    // filter ".obj;.vtk" shows both types). An empty extension matches no filter.
     bool matchesTypeFilter(const std::filesystem::path& extension) const;
 
     // Lists the shown directory afresh, clears the selection, confirmed and the status text and

@@ -289,6 +289,14 @@ void recordFrameRate(float frameRate) {
     }
 }
 
+// The figures of a file in its own units, which was fitted into the unit cube for drawing.
+void drawOriginalFigures(const LineDataset& dataset) {
+    const double* low = dataset.originalBoundsMin;
+    const double* high = dataset.originalBoundsMax;
+    ImGui::Text("Original-Bounds:  (%g, %g, %g) - (%g, %g, %g)", low[0], low[1], low[2], high[0], high[1], high[2]);
+    ImGui::Text("Original-Data:    %g - %g", dataset.originalDataMin, dataset.originalDataMax);
+}
+
 void drawDatasetInformation(const LineDataset& dataset) {
     if (!beginSection("Dataset Information", ImGuiTreeNodeFlags_DefaultOpen)) {
         return;
@@ -301,6 +309,9 @@ void drawDatasetInformation(const LineDataset& dataset) {
     ImGui::Text("Dimensions:       %.1f x %.1f x %.1f", dataset.boundsMax[0] - dataset.boundsMin[0],
                 dataset.boundsMax[1] - dataset.boundsMin[1], dataset.boundsMax[2] - dataset.boundsMin[2]);
     ImGui::Text("Data-Bounds:  %.5f - %.5f", dataset.dataMin, dataset.dataMax);
+    if (dataset.fitted) {
+        drawOriginalFigures(dataset);
+    }
     ImGui::Separator();
     ImGui::Text("Loading-Time:     %.3f s", dataset.loadingTime);
     ImGui::Text("Preprocess-Time:  %.3f s", dataset.preprocessTime);
@@ -371,6 +382,12 @@ void resetView() {
 void reportLoadFailure(std::string message) {
     std::cerr << message << '\n';
     loadMessage = std::move(message);
+}
+
+void reportLoadWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        loadMessage += (loadMessage.empty() ? "" : "\n") + warning;
+    }
 }
 
 void drawToolBox() {

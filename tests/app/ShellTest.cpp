@@ -235,7 +235,8 @@ void writeLines(const std::filesystem::path& path, int polylines) {
 // background and is uploaded between two frames, and the next frame takes its vertex buffer over.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
-    EXPECT_EQ(fileBrowser.typeFilters, std::vector<std::string>{".obj"});
+    EXPECT_EQ(fileBrowser.typeFilters, (std::vector<std::string>{".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk",
+                                                                  ".tck", ".trk", ".csv"}));
     ScratchFolder folder("filumen_shell_load");
     writeLines(folder.path / "two lines.obj", 2);
 

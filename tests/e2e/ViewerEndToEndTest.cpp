@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "data/LineDataFile.h"
 #include "ui/FileBrowser.h"
 
 extern char** environ;
@@ -272,10 +273,10 @@ constexpr int padding = 8;
 constexpr int itemSpacing = 4;
 constexpr int rowHeight = 17;
 
-// Row of `name` among the entries the dialog shows for `directory` with the ".obj" filter.
+// Row of `name` among the entries the dialog shows for `directory` with the viewer's first filter.
 int rowInDialog(const fs::path& directory, const std::string& name) {
     FileBrowser browser(directory);
-    browser.setTypeFilters({".obj"});
+    browser.setTypeFilters(lineFileTypeFilters());
     int row = 0;
     for (const BrowserEntry& entry : browser.entries) {
         const bool shown = (entry.isDirectory || browser.matchesTypeFilter(entry.extension)) &&

@@ -174,6 +174,18 @@ TEST_F(FileBrowserTest, MatchesTheActiveFilterWithoutRegardToCase) {
     EXPECT_TRUE(browser.matchesTypeFilter(""));
 }
 
+// A filter of several extensions passes each of them, and no part of one.
+TEST_F(FileBrowserTest, AFilterOfSeveralTypesPassesEachOfThem) {
+    FileBrowser browser(root);
+    browser.setTypeFilters({".obj;.VTK;.csv"});
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {".obj", true}, {".vtk", true}, {".CSV", true}, {".vt", false}, {".obj;", false},
+        {".tck", false}, {"", false}, {";", false}};
+    for (const auto& [extension, passes] : cases) {
+        EXPECT_EQ(browser.matchesTypeFilter(extension), passes) << extension;
+    }
+}
+
 TEST_F(FileBrowserTest, SettingFiltersKeepsListingAndSelection) {
     touch("a.txt");
     FileBrowser browser(root);

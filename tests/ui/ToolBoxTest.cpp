@@ -446,6 +446,26 @@ TEST_F(ToolBoxTest, DatasetInformationShowsTheFiguresWithTheirFormats) {
     EXPECT_EQ(rightEdge(statistics()), 1025.0f);
 }
 
+// A file fitted into the unit cube shows its own bounds and data range below the fitted ones.
+TEST_F(ToolBoxTest, DatasetInformationOfAFittedFileShowsItsOriginalFigures) {
+    currentDataset = describedDataset(7);
+    frame();
+    expectAbsent(statisticsText(), {"Original-"});
+
+    currentDataset.fitted = true;
+    const double boundsMin[3] = {-60.0, 20.5, -75.0};
+    const double boundsMax[3] = {90.0, 170.0, 1e6};
+    std::copy(boundsMin, boundsMin + 3, currentDataset.originalBoundsMin);
+    std::copy(boundsMax, boundsMax + 3, currentDataset.originalBoundsMax);
+    currentDataset.originalDataMin = 0.3;
+    currentDataset.originalDataMax = 2.8;
+    frame();
+    frame();
+    expectInOrder(statisticsText(), {"Data-Bounds:  0.25000 - 0.75000\n",
+                                     "Original-Bounds:  (-60, 20.5, -75) - (90, 170, 1e+06)\n",
+                                     "Original-Data:    0.3 - 2.8\n", "Loading-Time:"});
+}
+
 TEST_F(ToolBoxTest, DatasetInformationNeedsAPositiveLineCount) {
     for (int32_t lineCount : {0, -1}) {
         currentDataset = describedDataset(lineCount);
@@ -723,6 +743,22 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
         renderSettings.colorMode = c.mode;
         frame();
         EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), c.text) << mappingModeNames[int(c.mode)];
+    }
+
+    // A file in its own units was fitted into the unit cube: its bounds read in those units
+    // (data from 10 to 50, the longest side 200 long).
+    currentDataset.fitted = true;
+    currentDataset.originalDataMin = 10.0;
+    currentDataset.originalDataMax = 50.0;
+    currentDataset.originalBoundsMax[0] = currentDataset.originalBoundsMin[0] + 200.0;
+    const Case fittedCases[] = {
+        {MappingMode::DataDependent, "Data value\n40\n15\n"},
+        {MappingMode::LengthDependent, "Segment length\n12.5\n0\n"},
+    };
+    for (const Case& c : fittedCases) {
+        renderSettings.colorMode = c.mode;
+        frame();
+        EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), c.text) << "fitted, " << mappingModeNames[int(c.mode)];
     }
 
     renderSettings.colorMode = MappingMode::DataDependent;
