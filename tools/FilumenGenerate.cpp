@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(summary.vertexCount),
                     static_cast<unsigned long long>(summary.byteCount));
     } catch (const std::invalid_argument& error) {
-        return usageError(error.what());
+        // A FILE of no type the generator writes is a bad command line.
+        CommandLine wrongType;
+        wrongType.error = error.what();
+        return finishCommandLine(wrongType, "filumen-generate", usage);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "filumen-generate: %s\n", error.what());
         return 1;
