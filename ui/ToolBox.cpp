@@ -13,7 +13,9 @@
 #include "app/CurrentDataset.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
+#include "ui/DisplayName.h"
 #include "ui/FileBrowser.h"
+#include "ui/ImGuiText.h"
 
 bool showStatistics = true;
 std::vector<float> frameRateHistory;
@@ -22,6 +24,8 @@ std::string loadMessage;
 namespace {
 
 constexpr float sectionIndent = 20.0f;
+// Longer file names are elided in the statistics window, which would otherwise outgrow the screen.
+constexpr float fileNameWidthInFontSizes = 24.0f;
 // The k-buffer holds this many layers per pixel; the shaders must never address more.
 constexpr int32_t maxLayerCount = 16;
 
@@ -72,7 +76,7 @@ void drawLoadMessage() {
     }
     // Wrapped, so that a long path does not widen the tool box.
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.4f, 1.0f));
-    ImGui::TextWrapped("%s", loadMessage.c_str());
+    ImGui::TextWrapped("%s", validUtf8(loadMessage).c_str());
     ImGui::PopStyleColor();
     if (ImGui::Button("Dismiss")) {
         loadMessage.clear();
@@ -213,7 +217,9 @@ void drawDatasetInformation(const LineDataset& dataset) {
     if (!beginSection("Dataset Information", ImGuiTreeNodeFlags_DefaultOpen)) {
         return;
     }
-    ImGui::Text("File:             %s", dataset.fileName.c_str());
+    const std::string fileName =
+        uiDisplayName(dataset.fileName, fileNameWidthInFontSizes * ImGui::GetFontSize());
+    ImGui::Text("File:             %s", fileName.c_str());
     ImGui::Text("Line-Count:       %d", dataset.lineCount);
     ImGui::Text("Polyline-Count:   %d", static_cast<int>(dataset.polylines.size()));
     ImGui::Text("Vertex-Count:     %d", dataset.vertexCount);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,47 +61,6 @@ protected:
         ImGui::NewFrame();
         drawToolBox();
         ImGui::Render();
-    }
-
-    // The text a window drew in the last frame, read back from the glyphs in its draw list: one
-    // line per row of glyphs, top to bottom, with the spaces restored from the gaps (the default
-    // font is monospaced). Empty when the window was not drawn.
-    static std::string drawnText(const ImGuiWindow* window) {
-        if (window == nullptr || !window->Active) {
-            return "";
-        }
-        const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-        std::map<std::pair<float, float>, const ImFontGlyph*> glyphByCorner;
-        for (const ImFontGlyph& glyph : font->Glyphs) {
-            glyphByCorner[{glyph.U0, glyph.V0}] = &glyph;
-        }
-        // Keyed by row, then column; a glyph is a quad whose first and third corners carry the
-        // glyph's texture corners.
-        std::map<float, std::map<float, const ImFontGlyph*>> rows;
-        const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
-        for (int i = 0; i + 3 < vertices.Size; ++i) {
-            const auto found = glyphByCorner.find({vertices[i].uv.x, vertices[i].uv.y});
-            if (found == glyphByCorner.end()) {
-                continue;
-            }
-            const ImFontGlyph* glyph = found->second;
-            if (vertices[i + 2].uv.x == glyph->U1 && vertices[i + 2].uv.y == glyph->V1) {
-                rows[vertices[i].pos.y - glyph->Y0][vertices[i].pos.x - glyph->X0] = glyph;
-                i += 3;
-            }
-        }
-        const float advance = font->FindGlyph(' ')->AdvanceX;
-        std::string text;
-        for (const auto& [y, row] : rows) {
-            float end = row.begin()->first;
-            for (const auto& [x, glyph] : row) {
-                text.append(size_t(std::max(0.0f, std::round((x - end) / advance))), ' ');
-                text += char(glyph->Codepoint);
-                end = x + glyph->AdvanceX;
-            }
-            text += '\n';
-        }
-        return text;
     }
 
     // One frame; then the text of the tool box or of the statistics window.
@@ -402,6 +362,28 @@ TEST_F(ToolBoxTest, DatasetInformationShowsTheFiguresWithTheirFormats) {
     EXPECT_EQ(rightEdge(statistics()), 1025.0f);
 }
 
+// A name that is not UTF-8 shows U+FFFD (drawn as the font's '?') in place of the bad byte and
+// keeps the rest; a name of the longest length a file system allows is elided in the middle, so
+// the window stays on screen.
+TEST_F(ToolBoxTest, DatasetFileNameIsShownAsValidTextThatFitsOnScreen) {
+    const struct {
+        std::string fileName;
+        const char* shown;  // pattern of the line
+    } cases[] = {{"caf\xE9.obj", "File: +caf\\?\\.obj\n"},
+                 {std::string(251, 'n') + ".obj", "File: +n+\\.\\.\\.n+\\.obj\n"}};
+    for (const auto& shownCase : cases) {
+        SCOPED_TRACE(shownCase.shown);
+        currentDataset = describedDataset(7);
+        currentDataset.fileName = shownCase.fileName;
+        frame();
+        frame();
+        const std::string text = statisticsText();
+        EXPECT_TRUE(std::regex_search(text, std::regex(shownCase.shown))) << text;
+        EXPECT_GE(statistics()->Pos.x, 0.0f);
+        EXPECT_EQ(rightEdge(statistics()), 1025.0f);
+    }
+}
+
 TEST_F(ToolBoxTest, DatasetInformationNeedsAPositiveLineCount) {
     for (int32_t lineCount : {0, -1}) {
         currentDataset = describedDataset(lineCount);
@@ -470,6 +452,15 @@ TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
     click(findInColumn(toolBox(), idIn(toolBox(), {"Dismiss"})));
     EXPECT_EQ(loadMessage, "");
     expectAbsent(toolBoxText(), {"extension error", "Dismiss"});
+}
+
+TEST_F(ToolBoxTest, LoadMessageShowsAFileNameThatIsNotUtf8AsValidText) {
+    TemporaryDirectory directory;
+    ASSERT_FALSE(directory.path.empty());
+    confirmInBrowser(directory.path, "caf\xE9.obj");
+    frame();
+    EXPECT_EQ(loadMessage, "file caf\xE9.obj does not exist");
+    expectInOrder(toolBoxText(), {"File\n", "file caf?.obj does not exist\n", "Dismiss\n"});
 }
 
 // A load that gets as far as the upload needs a GL context; Dear ImGui still runs without a
