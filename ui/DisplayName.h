@@ -17,8 +17,8 @@ using TextWidth = std::function<float(std::string_view text)>;
 constexpr std::string_view elision = "...";
 
 // bytes as valid UTF-8: every well-formed sequence is kept as it stands, every ill-formed one
-// becomes U+FFFD, one replacement for each maximal ill-formed part (so "\xE2\x82" is one, "\xFF\xFF"
-// two), the way Unicode recommends. Never fails.
+// becomes U+FFFD, one replacement for each maximal ill-formed part (so "\xE2\x82" is one,
+// "\xFF\xFF" two), the way Unicode recommends. Never fails.
 std::string validUtf8(std::string_view bytes);
 
 // The shown form of a file name or path: validUtf8(bytes), and when that is wider than maxWidth,

@@ -88,7 +88,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const char* outputFile = 
         if (getppid() != parent) {
             _exit(127);  // the test process died before the line above
         }
-        const int output = outputFile != nullptr ? open(outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+        const int output =
+            outputFile != nullptr ? open(outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
         if (output >= 0) {
             dup2(output, STDOUT_FILENO);
             dup2(output, STDERR_FILENO);
@@ -488,7 +489,8 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
         << "the tool box did not appear" << viewerEnd;
     // The tool box fits its width to its content over the first frames.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_EQ(waitForScreen(std::chrono::seconds(10), [](const Screenshot&) { return true; }), Wait::satisfied)
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(10), [](const Screenshot&) { return true; }),
+              Wait::satisfied)
         << viewerEnd;
     const Screenshot before = lastShot;
     before.save(screenshotDirectory / "viewer-at-start.png");

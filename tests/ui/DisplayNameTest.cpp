@@ -66,7 +66,8 @@ TEST(DisplayName, ElidesTheMiddleByWidthInWholeCharacters) {
         {"", 0.0f, ""},
     };
     for (const auto& shown : cases) {
-        SCOPED_TRACE(::testing::PrintToString(shown.bytes) + " in " + std::to_string(shown.maxWidth));
+        SCOPED_TRACE(::testing::PrintToString(shown.bytes) + " in " +
+                     std::to_string(shown.maxWidth));
         EXPECT_EQ(displayName(shown.bytes, shown.maxWidth, tenPerCharacter), shown.shown);
     }
 }

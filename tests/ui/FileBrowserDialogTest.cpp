@@ -25,8 +25,8 @@ namespace {
 // text without blanks and line breaks, so that text wrapped over several lines compares with the
 // one-line original.
 std::string withoutBlanks(std::string text) {
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }),
-               text.end());
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n'; };
+    text.erase(std::remove_if(text.begin(), text.end(), isBlank), text.end());
     return text;
 }
 
@@ -384,10 +384,10 @@ TEST_F(FileBrowserDialogTest, ListShowsNamesAsValidTextAndElidesWideOnes) {
     openDialog();
     frame();
     const std::string shown = drawnText(list());
-    EXPECT_TRUE(std::regex_match(shown, std::regex("\\[D\\] \\.\\.\n\\[D\\] sub\n\\[F\\] a\\.obj\n"
-                                                   "\\[F\\] b\\.obj\n\\[F\\] caf\\?\\.obj\n"
-                                                   "\\[F\\] caf\\?\\.obj\n\\[F\\] n+\\.\\.\\.n+\\.obj\n")))
-        << shown;
+    const std::regex expected(
+        "\\[D\\] \\.\\.\n\\[D\\] sub\n\\[F\\] a\\.obj\n\\[F\\] b\\.obj\n"
+        "\\[F\\] caf\\?\\.obj\n\\[F\\] caf\\?\\.obj\n\\[F\\] n+\\.\\.\\.n+\\.obj\n");
+    EXPECT_TRUE(std::regex_match(shown, expected)) << shown;
     EXPECT_LE(list()->DC.CursorMaxPos.x, list()->WorkRect.Max.x);
 
     doubleClickUpToSecondPress(rowCentre(list(), 5));

@@ -1,7 +1,7 @@
 // The tool box and statistics windows driven through Dear ImGui without a renderer. Frames are
 // built and ended with mouse input fed in between; items are found by sliding the mouse over a
 // window until the item with the expected Dear ImGui identifier is hovered, and what a window
-// shows is read back through Dear ImGui's text log, which records every text drawn in a frame.
+// shows is read back from the glyphs it drew (drawnText, tests/ui/HeadlessUi.h).
 #include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
