@@ -355,18 +355,8 @@ protected:
     }
 
     // Waits for the tool box down the left edge and then for it to settle; lastShot then shows
-    // the viewer at start.
-    void waitForToolBox() {
-        ASSERT_EQ(waitForScreen(std::chrono::seconds(60),
-                                [](const Screenshot& shot) {
-                                    return backgroundShare(shot, 3, 40, viewerHeight - 10) > 0.9;
-                                }),
-                  Wait::satisfied)
-            << "the tool box did not appear" << viewerEnd;
-        // The tool box fits its width to its content over the first frames.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        takeScreenshot();
-    }
+    // the viewer at start. Defined below the screen checks.
+    void waitForToolBox();
 
     // A screenshot of the whole client area into lastShot; fails once the viewer has ended.
     void takeScreenshot() {
@@ -505,6 +495,18 @@ double backgroundShare(const Screenshot& shot, int x, int top, int bottom) {
     return double(count) / double(bottom - top);
 }
 
+
+// The tool box fits its width to its content over the first frames, so it is given time to.
+void ViewerEndToEndTest::waitForToolBox() {
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(60),
+                            [](const Screenshot& shot) {
+                                return backgroundShare(shot, 3, 40, viewerHeight - 10) > 0.9;
+                            }),
+              Wait::satisfied)
+        << "the tool box did not appear" << viewerEnd;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    takeScreenshot();
+}
 
 // "File" > "Load Data-File", then a double click on `directory` (a folder of the working
 // directory) and one on the file `name` in it. Screenshots of the menu and the dialog are kept.
