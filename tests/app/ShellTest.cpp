@@ -198,7 +198,8 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     for (int frame = 0; frame < 3; ++frame) {
         renderFrame();
     }
-    loadDataFile(file.string());
+    requestDataLoad(file.string());
+    runFramesUntilLoaded();
     std::filesystem::remove(file);
     ASSERT_EQ(loadMessage, "");
 
