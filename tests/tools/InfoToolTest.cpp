@@ -273,7 +273,7 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
         {{}, 2, "filumen-info: no FILE given\n"},
         {{"--bogus", missing}, 2, "filumen-info: unknown option --bogus\n"},
         {{missing, missing}, 2, "filumen-info: only one FILE, please\n"},
-        {{missing, "--value"}, 2, "filumen-info: --value needs a NAME\n"},
+        {{missing, "--value"}, 2, "filumen-info: missing value after --value\n"},
         {{"--value", "heat", badTable}, 1,
          badTableName + ": line 1: the header names no column x (columns x, y and z are needed)\n"},
     };
