@@ -202,8 +202,13 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     runFramesUntilLoaded();
     std::filesystem::remove(file);
     ASSERT_EQ(loadMessage, "");
+    // The tool box shrinks back over the frames after its progress bar went away.
+    for (int frame = 0; frame < 3; ++frame) {
+        renderFrame();
+    }
 
-    EXPECT_GT(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "the new data are drawn";
+    renderSettings.staticRadius = 0.025f;
+    EXPECT_GT(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "a changed setting is drawn";
     const std::vector<uint8_t> drawn = readBackBuffer(clientWidth, clientHeight);
     glfwSwapBuffers(mainWindow);
     EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "nothing changed";
