@@ -16,7 +16,6 @@
 #include <stb/stb_image.h>
 
 #include "app/DataLoad.h"
-#include "data/AddressSanitizer.h"
 #include "app/Frame.h"
 #include "app/Screenshot.h"
 #include "data/BackgroundLoad.h"
@@ -184,12 +183,24 @@ TEST_F(ShellTest, ASizeWhoseKBufferIsRefusedKeepsTheOldSizeAndTheToolBoxSaysSo) 
     EXPECT_EQ(loadMessage, "");
 }
 
+// Frames until one shows the same pixels as the frame before: the tool box fits its width to its
+// content over several frames, more of them after its content changed (a progress bar went away).
+bool settleUserInterface() {
+    std::vector<uint8_t> previous;
+    for (int frame = 0; frame < 60; ++frame) {
+        renderFrame();
+        std::vector<uint8_t> shown = readBackBuffer(clientWidth, clientHeight);
+        glfwSwapBuffers(mainWindow);
+        if (shown == previous)
+            return true;
+        previous = std::move(shown);
+    }
+    return false;
+}
+
 // While nothing changes, a frame draws the user interface over the kept composite: the tubes are
 // not drawn again, and the window shows the bytes of the frame that drew them.
 TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
-#ifdef FILUMEN_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the user interface does not hold still between frames as slow as the sanitizer build's";
-#endif
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("filumen_kept_frame_" + std::to_string(getpid()) + ".obj");
     std::ofstream(file) << "v 0.2 0.4 0.5\nvt 0.1\nv 0.5 0.5 0.5\nvt 0.5\nv 0.8 0.6 0.5\nvt 0.9\n"
@@ -198,18 +209,13 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     showStatistics = false;
     renderSettings.staticRadius = 0.02f;
     flyCamera.position = Float4{0.5f, 0.5f, -1.0f, 1.0f};
-    // The tool box fits its width to its content over its first frames.
-    for (int frame = 0; frame < 3; ++frame) {
-        renderFrame();
-    }
     requestDataLoad(file.string());
     runFramesUntilLoaded();
     std::filesystem::remove(file);
     ASSERT_EQ(loadMessage, "");
-    // The tool box shrinks back over the frames after its progress bar went away.
-    for (int frame = 0; frame < 3; ++frame) {
-        renderFrame();
-    }
+    // Other tests' windows on the shared display may take the pointer's hover and the focus.
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouse;
+    ASSERT_TRUE(settleUserInterface());
 
     renderSettings.staticRadius = 0.025f;
     EXPECT_GT(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "a changed setting is drawn";
@@ -218,6 +224,7 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "nothing changed";
     EXPECT_TRUE(readBackBuffer(clientWidth, clientHeight) == drawn);
     glfwSwapBuffers(mainWindow);
+    ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouse;
 }
 
 // A temporary folder named with the process id, so test runs of other build trees keep out.
