@@ -171,6 +171,7 @@ void startUp() {
     requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
     requireSuccess(createRenderResources());
+    requireSuccess(startDataLoads(mainWindow));
     wireUserInterface();
 }
 

@@ -523,4 +523,84 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     fs::remove_all(folder);
 }
 
+// A file large enough that its load is still running when a click lands on "Cancel": 4M vertices,
+// about 200 MB, in a folder of the working directory. Written once per build tree.
+fs::path largeFile() {
+    const fs::path folder = fs::current_path() / "large-data";
+    const fs::path path = folder / "synthetic-4M.obj";
+    if (!fs::exists(path)) {
+        fs::create_directories(folder);
+        const fs::path partial = folder / "synthetic-4M.obj.part";
+        EXPECT_TRUE(run({FILUMEN_GENERATE, "--polylines", "40000", "--vertices-per-polyline", "100", "synthetic",
+                         partial.string()}));
+        fs::rename(partial, path);
+    }
+    return path;
+}
+
+// Pixels of a block that differ between two pictures by more than rounding.
+int differingPixels(const Screenshot& a, const Screenshot& b, int left, int top, int right, int bottom) {
+    int differing = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const Rgb p = a.at(x, y);
+            const Rgb q = b.at(x, y);
+            differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6 ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// The top of the tool box, where the progress rows of a running load appear under the menu bar.
+constexpr int toolBoxTopRight = 200;
+constexpr int toolBoxTopBottom = 120;
+
+// "Cancel" under "Loading <file>" (a text line of 13 pixels) and the progress bar.
+constexpr int cancelX = padding + 20;
+constexpr int cancelY = -1 + frameHeight + padding + 13 + itemSpacing + frameHeight + itemSpacing + frameHeight / 2;
+
+// A person looks at a sample, starts loading a large file, thinks better of it and presses
+// "Cancel" while it loads: the progress rows go and the sample stays as it was drawn.
+TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDrawn) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    const fs::path large = largeFile();
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
+        return backgroundShare(screenshot(), 3, 40, viewerHeight - 10) > 0.9;
+    })) << "the tool box did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(fs::current_path() / "samples", "helices.obj"));
+    Screenshot before;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(120), [&] {
+        press("f");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        before = screenshot();
+        return tubePixels(before, 300, 0, 700, viewerHeight) > 3000;
+    })) << "the sample is not drawn";
+    // The frame-rate plot of the statistics settles over the first frames.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    before = screenshot();
+    before.save(screenshotDirectory / "viewer-before-large-load.png");
+
+    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(large.parent_path(), large.filename().string()));
+    Screenshot loading;
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(30), [&] {
+        loading = screenshot();
+        return differingPixels(loading, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
+    })) << "no progress rows while the large file loads";
+    loading.save(screenshotDirectory / "viewer-loading.png");
+    click(cancelX, cancelY);
+    // Off the tool box, so that no item there is drawn hovered.
+    moveTo(viewerWidth / 2, viewerHeight - 20);
+
+    Screenshot after;
+    const bool progressGone = waitUntil(std::chrono::seconds(120), [&] {
+        after = screenshot();
+        return differingPixels(after, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) == 0;
+    });
+    after.save(screenshotDirectory / "viewer-after-cancel.png");
+    ASSERT_TRUE(progressGone) << "the progress rows stayed; see " << (screenshotDirectory / "viewer-after-cancel.png");
+    EXPECT_EQ(differingPixels(after, before, 300, 0, 700, viewerHeight), 0) << "the sample is no longer drawn as before";
+    EXPECT_FALSE(exited(viewer));
+}
+
 }  // namespace
