@@ -244,6 +244,8 @@ protected:
 
     // Defined below the dialog's layout.
     void loadThroughDialog(const fs::path& directory, const std::string& name);
+    void openLoadDialog();
+    void confirmInDialog(const fs::path& directory, const std::string& name);
 
     void hold(const char* key, std::chrono::milliseconds duration) const {
         ASSERT_TRUE(run({"xdotool", "keydown", key}));
@@ -370,27 +372,45 @@ double backgroundShare(const Screenshot& shot, int x, int top, int bottom) {
 }
 
 
-// "File" > "Load Data-File", then a double click on `directory` (a folder of the working
-// directory) and one on the file `name` in it. Screenshots of the menu and the dialog are kept.
-void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
-    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
-    const int folderRow = rowInDialog(fs::current_path(), directory.filename().string());
-    const int fileRow = rowInDialog(directory, name);
-    ASSERT_GT(folderRow, 0);
-    ASSERT_GT(fileRow, 0);
+// "File" > "Load Data-File"; a screenshot of the menu is kept.
+void ViewerEndToEndTest::openLoadDialog() {
     // "File" in the tool box's menu bar, then its one item below it.
     click(20, frameHeight / 2);
-    screenshot().save(screenshotDirectory / "viewer-file-menu.png");
+    screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-file-menu.png");
     click(40, frameHeight + padding + 6);
-    Screenshot dialog;
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(dialog = screenshot()); }))
+    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(screenshot()); }))
         << "the dialog did not open";
+}
 
-    const std::vector<Rgb> barInWorkingDirectory = directoryBar(dialog);
+// The file `name` in the open dialog, which shows `directory`: a click selects it, a click on "ok"
+// confirms it. Unlike a double click, this works at any frame rate, such as that of a view full
+// of tubes.
+void ViewerEndToEndTest::confirmInDialog(const fs::path& directory, const std::string& name) {
+    const int fileRow = rowInDialog(directory, name);
+    ASSERT_GT(fileRow, 0);
+    click(dialogRowX(), dialogRowY(fileRow));
+    click(dialogLeft + padding + 12, dialogTop + 450 - padding - frameHeight / 2);
+    const bool confirmed = waitUntil(std::chrono::seconds(10), [&] { return !dialogShown(screenshot()); });
+    if (!confirmed) {
+        screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-unconfirmed.png");
+    }
+    ASSERT_TRUE(confirmed) << "the file was not confirmed; see viewer-dialog-unconfirmed.png";
+}
+
+// "File" > "Load Data-File" while the dialog opens in the working directory, then a double click
+// on `directory` (a folder of the working directory) and one on the file `name` in it.
+// Screenshots of the menu and the dialog are kept.
+void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
+    const int folderRow = rowInDialog(fs::current_path(), directory.filename().string());
+    ASSERT_GT(folderRow, 0);
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+    const std::vector<Rgb> barInWorkingDirectory = directoryBar(screenshot());
     ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(folderRow), [&](const Screenshot& shot) {
         return !(directoryBar(shot) == barInWorkingDirectory);
     })) << "the folder was not entered";
-    screenshot().save(screenshotDirectory / "viewer-dialog-in-folder.png");
+    screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-in-folder.png");
+    const int fileRow = rowInDialog(directory, name);
+    ASSERT_GT(fileRow, 0);
     ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(fileRow),
                             [](const Screenshot& shot) { return !dialogShown(shot); }))
         << "the file was not confirmed";
@@ -523,15 +543,15 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     fs::remove_all(folder);
 }
 
-// A file large enough that its load is still running when a click lands on "Cancel": 4M vertices,
-// about 200 MB, in a folder of the working directory. Written once per build tree.
+// A file large enough that its load is still running when a click lands on "Cancel": 6M vertices,
+// about 290 MB, in the working directory, where the dialog opens, with a copy of a sample beside
+// it. Written once per build tree.
 fs::path largeFile() {
-    const fs::path folder = fs::current_path() / "large-data";
-    const fs::path path = folder / "synthetic-4M.obj";
+    fs::copy_file(fs::current_path() / "samples" / "helices.obj", "helices.obj", fs::copy_options::skip_existing);
+    const fs::path path = fs::current_path() / "synthetic-6M.obj";
     if (!fs::exists(path)) {
-        fs::create_directories(folder);
-        const fs::path partial = folder / "synthetic-4M.obj.part";
-        EXPECT_TRUE(run({FILUMEN_GENERATE, "--polylines", "40000", "--vertices-per-polyline", "100", "synthetic",
+        const fs::path partial = fs::current_path() / "synthetic-6M.part";
+        EXPECT_TRUE(run({FILUMEN_GENERATE, "--polylines", "60000", "--vertices-per-polyline", "100", "synthetic",
                          partial.string()}));
         fs::rename(partial, path);
     }
@@ -568,7 +588,9 @@ TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDraw
         return backgroundShare(screenshot(), 3, 40, viewerHeight - 10) > 0.9;
     })) << "the tool box did not appear";
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(fs::current_path() / "samples", "helices.obj"));
+    // Chosen with a click and "ok": no double click, which a slow frame rate can miss.
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+    ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), "helices.obj"));
     Screenshot before;
     ASSERT_TRUE(waitUntil(std::chrono::seconds(120), [&] {
         press("f");
@@ -581,14 +603,16 @@ TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDraw
     before = screenshot();
     before.save(screenshotDirectory / "viewer-before-large-load.png");
 
-    ASSERT_NO_FATAL_FAILURE(loadThroughDialog(large.parent_path(), large.filename().string()));
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+    ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), large.filename().string()));
     Screenshot loading;
     ASSERT_TRUE(waitUntil(std::chrono::seconds(30), [&] {
         loading = screenshot();
         return differingPixels(loading, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
     })) << "no progress rows while the large file loads";
-    loading.save(screenshotDirectory / "viewer-loading.png");
     click(cancelX, cancelY);
+    loading.save(screenshotDirectory / "viewer-loading.png");
+    screenshot().save(screenshotDirectory / "viewer-after-click.png");
     // Off the tool box, so that no item there is drawn hovered.
     moveTo(viewerWidth / 2, viewerHeight - 20);
 
