@@ -80,6 +80,7 @@ void showLoadedData(FinishedLoad& load) {
         }
         lastLoadedFile = load.path;
         rememberRecentFile(load.path);
+        reportLoadWarnings(currentDataset.loadWarnings);
     } catch (const GeometryUploadFailure& failure) {
         reportLoadFailure(cannotBeDrawn(fileName, failure));
     }
@@ -94,7 +95,7 @@ std::string ignoredDropsMessage(int count) {
 }  // namespace
 
 BackgroundLoader& dataLoader() {
-    static BackgroundLoader loader(loadLineFileWithProgress, stageOnWorker);
+    static BackgroundLoader loader(loadLineDataFileWithProgress, stageOnWorker);
     return loader;
 }
 

@@ -9,14 +9,15 @@
 #include "app/Screenshot.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
+#include "render/KeptComposite.h"
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
     return FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, currentDataset, geometryState};
 }
 
-void renderFrame() {
-    renderPasses(viewerFrameInputs());
+void drawFrame() {
+    drawScene(viewerFrameInputs());
     saveRequestedScreenshot();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -24,5 +25,9 @@ void renderFrame() {
     drawToolBox();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void renderFrame() {
+    drawFrame();
     glfwSwapBuffers(mainWindow);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The viewer's frame, owned by the shell: the renderer's passes for the viewer's camera,
-// settings, client size and geometry, then the user-interface frame on top, then presentation.
+// The viewer's frame, owned by the shell: the scene for the viewer's camera, settings, client
+// size and geometry, then the user-interface frame on top, then presentation.
 
 #include "render/FramePasses.h"
 
@@ -8,8 +8,15 @@
 // currentDataset and geometryState.
 FrameInputs viewerFrameInputs();
 
-// Draws and presents one frame, in this order: renderPasses (clear, frame constants, background,
-// tubes, resolve); a requested screenshot (saveRequestedScreenshot, app/Screenshot.h); the Dear ImGui frame (OpenGL 3 and GLFW backends, NewFrame), drawToolBox,
-// Render and the backend's draw; glfwSwapBuffers on mainWindow. A file confirmed in the tool box
-// is requested inside drawToolBox and loads in the background.
+// Draws one frame into the window's back buffer without presenting it: the scene through
+// drawScene (render/KeptComposite.h), which runs renderPasses (clear, frame constants,
+// background, tubes, resolve) only when the camera, the settings, the client size or the
+// geometry changed and otherwise shows the composite it kept; a requested screenshot
+// (saveRequestedScreenshot, app/Screenshot.h); then the Dear ImGui frame (OpenGL 3 and GLFW
+// backends, NewFrame), drawToolBox, Render and the backend's draw. The user interface is thus
+// drawn every frame, at the rate of the copy rather than of the tubes. A file confirmed in the
+// tool box is requested inside drawToolBox and loads in the background.
+void drawFrame();
+
+// drawFrame, then glfwSwapBuffers on mainWindow.
 void renderFrame();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
 #include <GLFW/glfw3.h>
@@ -12,6 +13,7 @@
 
 #include "app/DataLoad.h"
 #include "data/BackgroundLoad.h"
+#include "data/LineDataFile.h"
 #include "app/Frame.h"
 #include "app/Screenshot.h"
 #include "camera/FlyCamera.h"
@@ -33,6 +35,9 @@ float frameTimeMs = 0.0f;
 namespace {
 
 std::unique_ptr<Mouse> mouse;
+// The tool box's message about the last size the k-buffer could not follow; empty after a size
+// that worked.
+std::string lastResizeFailure;
 
 // Window events can arrive before the UI backend exists and after it is gone.
 bool uiReceivesEvents() {
@@ -94,9 +99,40 @@ void onChar(GLFWwindow* window, unsigned int codepoint) {
     }
 }
 
+// The last framebuffer size the window reported since the sizes were last applied. A window
+// dragged or tiled reports many sizes in a row; only the last one is worth new resources.
+struct PendingSize {
+    bool reported = false;
+    int width = 0;
+    int height = 0;
+};
+PendingSize pendingSize;
+
 // The UI reads the display size when a frame starts and the mouse has no use for it.
 void onFramebufferSize(GLFWwindow*, int width, int height) {
-    resizeClientArea(width, height);
+    pendingSize = PendingSize{true, width, height};
+}
+
+void applyPendingSize() {
+    if (!pendingSize.reported) {
+        return;
+    }
+    pendingSize.reported = false;
+    resizeClientArea(pendingSize.width, pendingSize.height);
+}
+
+// One line for the tool box: the creation messages end each part with a line end.
+std::string resizeFailureMessage(int width, int height, const Result& result) {
+    std::string cause = result.failure;
+    while (!cause.empty() && cause.back() == '\n') {
+        cause.pop_back();
+    }
+    for (size_t lineEnd = cause.find('\n'); lineEnd != std::string::npos; lineEnd = cause.find('\n', lineEnd)) {
+        cause.replace(lineEnd, 1, ", ");
+    }
+    return "Not enough graphics memory for " + std::to_string(width) + " x " + std::to_string(height) +
+           ": the picture stays at " + std::to_string(clientWidth) + " x " + std::to_string(clientHeight) +
+           " (" + cause + ")";
 }
 
 void onDrop(GLFWwindow*, int count, const char** paths) {
@@ -104,6 +140,7 @@ void onDrop(GLFWwindow*, int count, const char** paths) {
 }
 
 void installWindowCallbacks(GLFWwindow* window) {
+    pendingSize = PendingSize{};
     glfwSetMouseButtonCallback(window, onMouseButton);
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetWindowFocusCallback(window, onFocus);
@@ -144,7 +181,7 @@ void initUiBackends() {
 
 void wireUserInterface() {
     fileBrowser.setTitle("Open Line-Data File");
-    fileBrowser.setTypeFilters({".obj"});
+    fileBrowser.setTypeFilters(lineFileTypeFilters());
     setLoadRequest(requestDataLoad);
     showLoadProgressOf(&dataLoader());
     setScreenshotRequest(requestScreenshot);
@@ -189,6 +226,7 @@ void runMainLoop() {
 void processPendingEvents() {
     applyMouseModeChange();
     glfwPollEvents();
+    applyPendingSize();
 }
 
 // In a text field F is a letter typed, not a command.
@@ -223,11 +261,21 @@ void runFrame() {
 }
 
 void resizeClientArea(int width, int height) {
-    if (!resourcesReady || !setClientArea(width, height)) {
+    if (!resourcesReady || width <= 0 || height <= 0) {
         return;
     }
-    releaseRenderResources();
-    requireSuccess(createRenderResources());
+    Result resized = resizeRenderResources(width, height);
+    if (!resized.ok()) {
+        reportLoadFailure(resizeFailureMessage(width, height, resized));
+        lastResizeFailure = loadMessage;
+        return;
+    }
+    setClientArea(width, height);
+    // The failure is over; a load's message stays.
+    if (!lastResizeFailure.empty() && loadMessage == lastResizeFailure) {
+        loadMessage.clear();
+    }
+    lastResizeFailure.clear();
 }
 
 void shutDown() {

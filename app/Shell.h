@@ -34,9 +34,10 @@ void startUp();
 // next frame.
 void runMainLoop();
 
-// Puts a requested mouse mode into effect, then handles every pending window event. Each event
-// goes to Dear ImGui first, then to the mouse, then to the close and resize handling. A key press
-// also goes to runShortcut. Dear
+// Puts a requested mouse mode into effect, then handles every pending window event, then applies
+// the last framebuffer size among them with resizeClientArea: however many sizes the window
+// reported, the resources follow once per frame. Each event goes to Dear ImGui first, then to
+// the mouse, then to the close and size handling. A key press also goes to runShortcut. Dear
 // ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
 // starts), so every event reaches the mouse: holding the right button over a UI window turns the
 // camera as well.
@@ -54,9 +55,12 @@ void runShortcut(int key, int mods);
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
-// height (a minimised window) changes nothing; otherwise setClientArea takes the size and the
-// size-dependent resources are released and created again (a failure ends the process through
-// endOnFailure). The default framebuffer follows the window on its own.
+// height (a minimised window) changes nothing. Otherwise resizeRenderResources makes the
+// size-dependent resources fit (render/Renderer.h) and setClientArea takes the size. When the GL
+// refuses them (out of graphics memory) the client size and the resources stay as they were, the
+// viewer goes on, and the tool box says so ("Not enough graphics memory for W x H: the picture
+// stays at w x h (...)", through reportLoadFailure) until a later size works or the user
+// dismisses it. The default framebuffer follows the window on its own.
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),

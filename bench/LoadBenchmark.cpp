@@ -1,17 +1,23 @@
-// Speed and memory of loading a line-data file: loadLineFile and preprocessLines on a generated
+// Speed and memory of loading a line-data file: loadLineDataFile and preprocessLines on a generated
 // file of one million vertices (10 000 polylines x 100 vertices, about 48 MB), next to a plain
-// read of the same file with a newline count as the baseline.
+// read of the same file with a newline count as the baseline; and whole-process figures of
+// filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB) next to
+// a process that only reads the file into fresh memory.
 //
-// Run: filumen-bench-load [benchmark options], on an otherwise idle machine: all times are wall
-// clock. The input is written to the temporary directory at start. bytes_per_second is always
-// measured against the file's size, so the figures compare directly; items_per_second counts
-// vertices.
+// Run: filumen-bench-load [benchmark options] [--large], on an otherwise idle machine: all times
+// are wall clock. The inputs are written to the temporary directory ($TMPDIR) at start.
+// bytes_per_second is always measured against the file's size, so the figures compare directly;
+// items_per_second counts vertices. The whole-process rows give the median of 5 runs with their
+// CPU time (cpu_ms) and peak resident memory (peak_MiB); run the program under taskset to pin it.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +25,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
 #include "tools/LineFileWriter.h"
 #include "tools/SceneGenerator.h"
 
@@ -30,7 +37,11 @@ extern char** environ;
 namespace {
 
 const SceneOptions benchmarkScene{SceneKind::Synthetic, 10000, 100, 1};
+const SceneOptions largeScene{SceneKind::Synthetic, 100000, 100, 1};
 const char* const peakOption = "--measure-load-peak";
+const char* const measureProcessOption = "--measure-process";
+const char* const plainReadOption = "--read-plainly";
+const char* const largeOption = "--large";
 
 struct BenchmarkInput {
     std::string path;
@@ -40,16 +51,22 @@ struct BenchmarkInput {
 
 BenchmarkInput input;
 
-// Written afresh on every run (it takes a fraction of a second), so a file left by an older
-// generator is never measured; the rename keeps parallel runs from reading a half-written file.
-void writeBenchmarkInput() {
+// Written afresh on every run (a fraction of a second for the 1M-vertex file, seconds for the
+// 10M-vertex one), so a file left by an older generator is never measured; the rename keeps
+// parallel runs from reading a half-written file.
+BenchmarkInput writeBenchmarkInput(const SceneOptions& scene) {
     namespace fs = std::filesystem;
-    fs::path path = fs::temp_directory_path() / "filumen-bench-synthetic-10000x100.obj";
+    const std::string name = "filumen-bench-synthetic-" + std::to_string(scene.polylineCount) + "x" +
+                             std::to_string(scene.verticesPerPolyline) + ".obj";
+    fs::path path = fs::temp_directory_path() / name;
     std::string partial = path.string() + "." + std::to_string(getpid());
-    LineFileSummary summary = writeLineFile(partial, benchmarkScene);
+    LineFileSummary summary = writeLineFile(partial, scene);
     fs::rename(partial, path);
-    input = {path.string(), static_cast<int64_t>(summary.byteCount),
-             static_cast<int64_t>(summary.vertexCount)};
+    BenchmarkInput written{path.string(), static_cast<int64_t>(summary.byteCount),
+                           static_cast<int64_t>(summary.vertexCount)};
+    std::printf("input: %s, %lld bytes, %lld vertices\n", written.path.c_str(),
+                static_cast<long long>(written.byteCount), static_cast<long long>(written.vertexCount));
+    return written;
 }
 
 void setThroughput(benchmark::State& state) {
@@ -94,23 +111,23 @@ BENCHMARK(BM_ReadAndCountNewlinesReusedBuffer)->UseRealTime()->Unit(benchmark::k
 
 // The whole call as the viewer makes it: checks, read, parse, preprocessing, freeing the
 // previous polylines.
-void BM_LoadLineFile(benchmark::State& state) {
+void BM_LoadLineDataFile(benchmark::State& state) {
     LineDataset dataset;
-    for (auto _ : state) loadLineFile(dataset, input.path);
+    for (auto _ : state) loadLineDataFile(dataset, input.path);
     setThroughput(state);
 }
-BENCHMARK(BM_LoadLineFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLineDataFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Only what the loader itself times as loadingTime: checks, read and parse, without preprocessing.
-void BM_LoadLineFileParseOnly(benchmark::State& state) {
+void BM_LoadLineDataFileParseOnly(benchmark::State& state) {
     LineDataset dataset;
     for (auto _ : state) {
-        loadLineFile(dataset, input.path);
+        loadLineDataFile(dataset, input.path);
         state.SetIterationTime(dataset.loadingTime);
     }
     setThroughput(state);
 }
-BENCHMARK(BM_LoadLineFileParseOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLineDataFileParseOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The polylines exactly as the parser leaves them: generated positions and data, curvature
 // negative.
@@ -156,44 +173,55 @@ double peakResidentMiB() {
 int measureLoadPeak(const char* path) {
     double before = peakResidentMiB();
     LineDataset dataset;
-    loadLineFile(dataset, path);
+    loadLineDataFile(dataset, path);
     double after = peakResidentMiB();
     if (before < 0 || after < 0) return 1;
     std::printf("%f %f\n", before, after);
     return 0;
 }
 
-// Runs measureLoadPeak in a fresh process of this program, so that nothing this process holds
-// (the benchmarks' own copies of the polylines) counts towards the peak. False if the child
-// could not be started or failed.
-bool measureLoadPeakInChild(double& peakMiB) {
+// Runs this program with the given arguments and reads what it prints, so that nothing this
+// process holds (the benchmarks' own copies of the polylines) counts towards a measured peak.
+// False if the child could not be started, printed nothing or failed.
+bool runThisProgram(std::vector<std::string> arguments, std::string& reply) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string path = input.path;
-    char* arguments[] = {const_cast<char*>("filumen-bench-load"), const_cast<char*>(peakOption), path.data(),
-                         nullptr};
+    arguments.insert(arguments.begin(), "filumen-bench-load");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    int spawnError = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    int spawnError = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
-    char reply[128] = {};
-    ssize_t length = spawnError == 0 ? read(pipeEnds[0], reply, sizeof reply - 1) : -1;
+    char buffer[256] = {};
+    ssize_t length = spawnError == 0 ? read(pipeEnds[0], buffer, sizeof buffer - 1) : -1;
     close(pipeEnds[0]);
     int status = 0;
     if (spawnError == 0) waitpid(child, &status, 0);
+    reply = buffer;
+    return length > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool measureLoadPeakInChild(double& peakMiB) {
+    std::string reply;
     double before = 0;
     double after = 0;
-    if (length <= 0 || std::sscanf(reply, "%lf %lf", &before, &after) != 2 || status != 0) return false;
+    if (!runThisProgram({peakOption, input.path}, reply) ||
+        std::sscanf(reply.c_str(), "%lf %lf", &before, &after) != 2) {
+        return false;
+    }
     peakMiB = after - before;
     return true;
 }
 
 // One load in a child process; reports its peak memory above the process's start, the file's
-// size, and the bound it should stay under: the file plus two copies of the vertices.
+// size, and the bound it should stay under: the vertices plus 64 MiB (the text is never held
+// whole).
 void BM_LoadPeakMemory(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
@@ -202,23 +230,109 @@ void BM_LoadPeakMemory(benchmark::State& state) {
         }
     }
     const double mebibyte = 1024.0 * 1024.0;
-    double fileMiB = input.byteCount / mebibyte;
     double vertexMiB = input.vertexCount * sizeof(LineVertex) / mebibyte;
     state.counters["peak_MiB"] = peak;
-    state.counters["file_MiB"] = fileMiB;
-    state.counters["file+2xvertices_MiB"] = fileMiB + 2 * vertexMiB;
+    state.counters["file_MiB"] = input.byteCount / mebibyte;
+    state.counters["vertices+64_MiB"] = vertexMiB + 64;
 }
 BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Whole-process figures, as /usr/bin/time -v gives them: each run is a fresh process, timed from
+// its start to its end, with its CPU time and peak resident memory.
+struct ProcessFigures {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+};
+
+// Child side: runs the command in a process of its own, which starts from this small process
+// rather than from the benchmark's (a process's peak memory counts what it started from), and
+// prints its figures. The command's output is discarded.
+int measureProcess(char** command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int discard = open("/dev/null", O_WRONLY);
+        dup2(discard, STDOUT_FILENO);
+        dup2(discard, STDERR_FILENO);
+        execv(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return 1;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    std::printf("%f %f %f\n", wall.count(), cpu, usage.ru_maxrss / 1024.0);  // ru_maxrss in KiB
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+// Child side: the baseline of a load, one read of the whole file into fresh memory and a newline
+// count.
+int readPlainly(const char* path) {
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    const auto size = static_cast<size_t>(std::filesystem::file_size(path));
+    std::unique_ptr<char[]> text(new char[size]);
+    stream.read(text.get(), static_cast<std::streamsize>(size));
+    return countNewlines(text.get(), static_cast<size_t>(stream.gcount())) >= 0 ? 0 : 1;
+}
+
+void BM_WholeProcess(benchmark::State& state, const BenchmarkInput& file,
+                     const std::vector<std::string>& command) {
+    ProcessFigures figures;
+    for (auto _ : state) {
+        std::vector<std::string> arguments = {measureProcessOption};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        std::string reply;
+        if (!runThisProgram(arguments, reply) ||
+            std::sscanf(reply.c_str(), "%lf %lf %lf", &figures.wallSeconds, &figures.cpuSeconds,
+                        &figures.peakMiB) != 3) {
+            state.SkipWithError("the measured process failed");
+            break;
+        }
+        state.SetIterationTime(figures.wallSeconds);
+    }
+    state.SetBytesProcessed(state.iterations() * file.byteCount);
+    state.counters["cpu_ms"] = benchmark::Counter(figures.cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["peak_MiB"] = figures.peakMiB;
+}
+
+// filumen-info beside this program, in the build tree's tools folder.
+std::string infoToolPath() {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "tools" / "filumen-info").string();
+}
+
+void registerWholeProcessBenchmarks(const BenchmarkInput& file, const char* label) {
+    const std::string tool = infoToolPath();
+    benchmark::RegisterBenchmark((std::string("BM_WholeProcess/info/") + label).c_str(),
+                                 BM_WholeProcess, file,
+                                 std::vector<std::string>{tool, "--json", file.path})
+        ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_WholeProcess/plain_read/") + label).c_str(),
+                                 BM_WholeProcess, file,
+                                 std::vector<std::string>{"/proc/self/exe", plainReadOption, file.path})
+        ->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], peakOption) == 0) return measureLoadPeak(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], measureProcessOption) == 0) return measureProcess(argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], plainReadOption) == 0) return readPlainly(argv[2]);
+    const bool large = argc >= 2 && std::strcmp(argv[argc - 1], largeOption) == 0;
+    argc -= large ? 1 : 0;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    writeBenchmarkInput();
-    std::printf("input: %s, %lld bytes, %lld vertices\n", input.path.c_str(),
-                static_cast<long long>(input.byteCount), static_cast<long long>(input.vertexCount));
+    input = writeBenchmarkInput(benchmarkScene);
+    registerWholeProcessBenchmarks(input, "1M");
+    BenchmarkInput largeInput;
+    if (large) {
+        largeInput = writeBenchmarkInput(largeScene);
+        registerWholeProcessBenchmarks(largeInput, "10M");
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

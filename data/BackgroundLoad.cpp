@@ -83,8 +83,8 @@ void runLoad(const LineLoadFunction& load, const LoadCompletion& complete, const
 
 }  // namespace
 
-void loadLineFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
-    loadLineFile(dataset, path, progress);
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
+    loadLineDataFile(dataset, path, {}, progress);
 }
 
 BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction, LoadCompletion completion)

@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
+#include "data/LineFileReader.h"
 
 struct FinishedLoad;
 
 // Reads the file at path into dataset, updating progress and honouring its cancel request (by
-// throwing LoadCancelled) as loadLineFile does. Failures are exceptions whose what() the user sees.
+// throwing LoadCancelled) as loadLineDataFile does. Failures are exceptions whose what() the user sees.
 using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path, LoadProgress* progress)>;
 
-// The default LineLoadFunction: loadLineFile.
-void loadLineFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
+// The default LineLoadFunction: loadLineDataFile, which reads every type it knows.
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
 
 // What the worker does with a load once it is read and flattened, before the load counts as
 // finished: the viewer puts the flattened lists on the GPU here, off the main thread. It may take
@@ -57,7 +58,7 @@ struct LoadFigures {
 class BackgroundLoader {
 public:
     // complete, when given, runs on the worker after each load that was read and flattened.
-    explicit BackgroundLoader(LineLoadFunction load = loadLineFileWithProgress, LoadCompletion complete = nullptr);
+    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress, LoadCompletion complete = nullptr);
     // Cancels a running load and waits for its worker.
     ~BackgroundLoader();
     BackgroundLoader(const BackgroundLoader&) = delete;

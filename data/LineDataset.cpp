@@ -1,7 +1,12 @@
 #include "data/LineDataset.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "data/WorkerThreads.h"
 
 namespace {
 
@@ -46,12 +51,47 @@ float angleBetweenNeighbours(const float (&previous)[3], const float (&at)[3],
     return std::acos(cosine);
 }
 
+// The running angle range of one pass in file order. Its update keeps NaN angles as a plain pass
+// does: a NaN replaces the bound, and the next angle replaces the NaN.
 struct AngleRange {
     float minAngle = kNoMinAngle;
     float maxAngle = 0.0f;
+    bool empty = true;     // no angle seen
+    bool sawNaN = false;   // a NaN seen: the range no longer depends on any earlier angle
+
+    void add(float angle) {
+        minAngle = minAngle < angle ? minAngle : angle;
+        maxAngle = maxAngle > angle ? maxAngle : angle;
+        empty = false;
+        sawNaN = sawNaN || std::isnan(angle);
+    }
+
+    // The range that one pass would reach going on from this range over the angles of later.
+    void extend(const AngleRange& later) {
+        if (later.empty) {
+            return;
+        }
+        // After a NaN in later nothing before it counts. Otherwise the smaller (larger) bound
+        // wins; a NaN bound here fails the comparison and gives way to later's, just as it gives
+        // way to the next angle in one pass.
+        minAngle = later.sawNaN || !(minAngle < later.minAngle) ? later.minAngle : minAngle;
+        maxAngle = later.sawNaN || !(maxAngle > later.maxAngle) ? later.maxAngle : maxAngle;
+        empty = false;
+        sawNaN = sawNaN || later.sawNaN;
+    }
 };
 
-void measureVertex(LineDataset& dataset, Polyline& polyline, size_t i, AngleRange& angles) {
+// Positions and data are clamped before they are compared, so no NaN reaches these comparisons
+// and taking the larger or smaller of two runs' figures gives the result of one pass.
+float larger(float a, float b) {
+    return a > b ? a : b;
+}
+
+float smaller(float a, float b) {
+    return a < b ? a : b;
+}
+
+void measureVertex(LineDataset& figures, AngleRange& angles, Polyline& polyline, size_t i) {
     LineVertex& vertex = polyline[i];
     for (float& component : vertex.position) {
         component = clampPosition(component);
@@ -59,12 +99,11 @@ void measureVertex(LineDataset& dataset, Polyline& polyline, size_t i, AngleRang
     vertex.data = clampData(vertex.data);
 
     for (int axis = 0; axis < 3; ++axis) {
-        const float value = vertex.position[axis];
-        dataset.boundsMax[axis] = value > dataset.boundsMax[axis] ? value : dataset.boundsMax[axis];
-        dataset.boundsMin[axis] = value < dataset.boundsMin[axis] ? value : dataset.boundsMin[axis];
+        figures.boundsMax[axis] = larger(vertex.position[axis], figures.boundsMax[axis]);
+        figures.boundsMin[axis] = smaller(vertex.position[axis], figures.boundsMin[axis]);
     }
-    dataset.dataMin = vertex.data > dataset.dataMin ? dataset.dataMin : vertex.data;
-    dataset.dataMax = dataset.dataMax > vertex.data ? dataset.dataMax : vertex.data;
+    figures.dataMin = smaller(vertex.data, figures.dataMin);
+    figures.dataMax = larger(vertex.data, figures.dataMax);
 
     const bool hasPrevious = i > 0;
     const bool hasNext = i + 1 < polyline.size();
@@ -72,29 +111,65 @@ void measureVertex(LineDataset& dataset, Polyline& polyline, size_t i, AngleRang
     const float g = hasPrevious ? distance(vertex.position, polyline[i - 1].position) : 0.0f;
     const float h = hasNext ? distance(polyline[i + 1].position, vertex.position) : 0.0f;
 
-    dataset.maxSegmentLength = g > dataset.maxSegmentLength ? g : dataset.maxSegmentLength;
-    dataset.maxNeighbourLengthSum =
-        h + g > dataset.maxNeighbourLengthSum ? h + g : dataset.maxNeighbourLengthSum;
+    figures.maxSegmentLength = larger(g, figures.maxSegmentLength);
+    figures.maxNeighbourLengthSum = larger(h + g, figures.maxNeighbourLengthSum);
 
     if (g > 0.0f && h > 0.0f) {
         const float angle = angleBetweenNeighbours(polyline[i - 1].position, vertex.position,
                                                    polyline[i + 1].position, g, h);
         vertex.curvature = angle;
-        angles.minAngle = angles.minAngle < angle ? angles.minAngle : angle;
-        angles.maxAngle = angles.maxAngle > angle ? angles.maxAngle : angle;
+        angles.add(angle);
     }
 }
 
-void measurePolyline(LineDataset& dataset, Polyline& polyline, AngleRange& angles) {
+void measurePolyline(LineDataset& figures, AngleRange& angles, Polyline& polyline) {
     const size_t n = polyline.size();
     for (size_t i = 0; i < n; ++i) {
-        measureVertex(dataset, polyline, i, angles);
+        measureVertex(figures, angles, polyline, i);
     }
     // The sign of x marks the polyline ends for the tube shaders; a single vertex is both ends.
     polyline.front().position[0] *= -1.0f;
     polyline.back().position[0] *= -1.0f;
-    dataset.lineCount += static_cast<int32_t>(n / 2) - 1;
-    dataset.vertexCount += static_cast<int32_t>(n);
+    figures.lineCount += static_cast<int32_t>(n / 2) - 1;
+    figures.vertexCount += static_cast<int32_t>(n);
+}
+
+// Adds the figures measured over a later run of polylines to those of the runs before it.
+void addFigures(LineDataset& dataset, const LineDataset& figures) {
+    for (int axis = 0; axis < 3; ++axis) {
+        dataset.boundsMax[axis] = larger(figures.boundsMax[axis], dataset.boundsMax[axis]);
+        dataset.boundsMin[axis] = smaller(figures.boundsMin[axis], dataset.boundsMin[axis]);
+    }
+    dataset.dataMin = smaller(figures.dataMin, dataset.dataMin);
+    dataset.dataMax = larger(figures.dataMax, dataset.dataMax);
+    dataset.lineCount += figures.lineCount;
+    dataset.vertexCount += figures.vertexCount;
+    dataset.maxSegmentLength = larger(figures.maxSegmentLength, dataset.maxSegmentLength);
+    dataset.maxNeighbourLengthSum =
+        larger(figures.maxNeighbourLengthSum, dataset.maxNeighbourLengthSum);
+}
+
+struct PolylineRange {
+    size_t begin;
+    size_t end;
+};
+
+// Consecutive runs of polylines of at least verticesPerRange vertices each (the last may have
+// fewer); empty polylines are left out.
+std::vector<PolylineRange> splitIntoRanges(const std::vector<Polyline>& polylines,
+                                           size_t verticesPerRange) {
+    std::vector<PolylineRange> ranges;
+    size_t begin = 0;
+    size_t vertices = 0;
+    for (size_t i = 0; i < polylines.size(); ++i) {
+        vertices += polylines[i].size();
+        if (vertices >= verticesPerRange || i + 1 == polylines.size()) {
+            ranges.push_back({begin, i + 1});
+            begin = i + 1;
+            vertices = 0;
+        }
+    }
+    return ranges;
 }
 
 void normaliseVertex(LineVertex& vertex, float dataMin, float dataMax, const AngleRange& angles) {
@@ -109,6 +184,24 @@ void normaliseVertex(LineVertex& vertex, float dataMin, float dataMax, const Ang
 
 }  // namespace
 
+double originalDataValue(const LineDataset& dataset, float value) {
+    if (!dataset.fitted) {
+        return value;
+    }
+    return dataset.originalDataMin + double(value) * (dataset.originalDataMax - dataset.originalDataMin);
+}
+
+double originalLength(const LineDataset& dataset, float length) {
+    if (!dataset.fitted) {
+        return length;
+    }
+    double longestSide = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        longestSide = std::max(longestSide, dataset.originalBoundsMax[axis] - dataset.originalBoundsMin[axis]);
+    }
+    return double(length) * longestSide;
+}
+
 void resetStatistics(LineDataset& dataset) {
     const LineDataset initial;
     dataset.loadingTime = initial.loadingTime;
@@ -116,6 +209,8 @@ void resetStatistics(LineDataset& dataset) {
     for (int axis = 0; axis < 3; ++axis) {
         dataset.boundsMin[axis] = initial.boundsMin[axis];
         dataset.boundsMax[axis] = initial.boundsMax[axis];
+        dataset.originalBoundsMin[axis] = initial.originalBoundsMin[axis];
+        dataset.originalBoundsMax[axis] = initial.originalBoundsMax[axis];
     }
     dataset.dataMin = initial.dataMin;
     dataset.dataMax = initial.dataMax;
@@ -123,24 +218,46 @@ void resetStatistics(LineDataset& dataset) {
     dataset.vertexCount = initial.vertexCount;
     dataset.maxSegmentLength = initial.maxSegmentLength;
     dataset.maxNeighbourLengthSum = initial.maxNeighbourLengthSum;
+    dataset.fitted = initial.fitted;
+    dataset.originalDataMin = initial.originalDataMin;
+    dataset.originalDataMax = initial.originalDataMax;
+    dataset.loadWarnings.clear();
 }
 
-void preprocessLines(LineDataset& dataset) {
+void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {
     const auto start = std::chrono::steady_clock::now();
-    AngleRange angles;
+    std::vector<Polyline>& polylines = dataset.polylines;
+    const std::vector<PolylineRange> ranges =
+        splitIntoRanges(polylines, split.verticesPerRange > 0 ? split.verticesPerRange : 1);
+    const unsigned threadCount = split.threadCount > 0 ? split.threadCount : hardwareThreadCount();
+
+    // Each run's statistics start from the initial values and are added in file order.
+    std::vector<LineDataset> figures(ranges.size());
+    std::vector<AngleRange> rangeAngles(ranges.size());
+    forEachInParallel(ranges.size(), threadCount, [&](size_t r) {
+        for (size_t p = ranges[r].begin; p < ranges[r].end; ++p) {
+            if (!polylines[p].empty()) {
+                measurePolyline(figures[r], rangeAngles[r], polylines[p]);
+            }
+        }
+    });
     dataset.lineCount = 0;
     dataset.vertexCount = 0;
+    AngleRange angles;
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        addFigures(dataset, figures[r]);
+        angles.extend(rangeAngles[r]);
+    }
 
-    for (Polyline& polyline : dataset.polylines) {
-        if (!polyline.empty()) {
-            measurePolyline(dataset, polyline, angles);
+    const float dataMin = dataset.dataMin;
+    const float dataMax = dataset.dataMax;
+    forEachInParallel(ranges.size(), threadCount, [&](size_t r) {
+        for (size_t p = ranges[r].begin; p < ranges[r].end; ++p) {
+            for (LineVertex& vertex : polylines[p]) {
+                normaliseVertex(vertex, dataMin, dataMax, angles);
+            }
         }
-    }
-    for (Polyline& polyline : dataset.polylines) {
-        for (LineVertex& vertex : polyline) {
-            normaliseVertex(vertex, dataset.dataMin, dataset.dataMax, angles);
-        }
-    }
+    });
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - start);

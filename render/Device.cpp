@@ -1,5 +1,6 @@
 // Device and the eight shader programs.
 
+#include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -11,10 +12,16 @@
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 #include "render/ShaderCompiler.h"
+#include "render/ShaderFolder.h"
 
 RendererState renderer;
 
 namespace {
+
+const char* const tubeFile = "tubeGeneration.hlsl";
+const char* const clearFile = "computeShader.hlsl";
+const char* const backgroundFile = "background.hlsl";
+const char* const resolveFile = "resolveShader.hlsl";
 
 // One stage of a pass: where its code comes from and which program of the renderer it becomes.
 struct ProgramSource {
@@ -25,21 +32,16 @@ struct ProgramSource {
     GLuint RendererState::*program;
 };
 
+// The files are looked for together (findShaders); a program names its file within that folder.
 const ProgramSource programSources[] = {
-    {"shaders/tubeGeneration.hlsl", "VSMain", ShaderStage::Vertex, "tubeVertexShader", &RendererState::tubeVertexShader},
-    {"shaders/tubeGeneration.hlsl", "GSMain", ShaderStage::Geometry, "tubeGeometryShader",
-     &RendererState::tubeGeometryShader},
-    {"shaders/tubeGeneration.hlsl", "PSMain", ShaderStage::Pixel, "tubePixelShader", &RendererState::tubePixelShader},
-    {"shaders/computeShader.hlsl", "main", ShaderStage::Compute, "clearComputeShader",
-     &RendererState::clearComputeShader},
-    {"shaders/background.hlsl", "VSMain", ShaderStage::Vertex, "backgroundVertexShader",
-     &RendererState::backgroundVertexShader},
-    {"shaders/background.hlsl", "PSMain", ShaderStage::Pixel, "backgroundPixelShader",
-     &RendererState::backgroundPixelShader},
-    {"shaders/resolveShader.hlsl", "VSMain", ShaderStage::Vertex, "resolveVertexShader",
-     &RendererState::resolveVertexShader},
-    {"shaders/resolveShader.hlsl", "PSMain", ShaderStage::Pixel, "resolvePixelShader",
-     &RendererState::resolvePixelShader},
+    {tubeFile, "VSMain", ShaderStage::Vertex, "tubeVertexShader", &RendererState::tubeVertexShader},
+    {tubeFile, "GSMain", ShaderStage::Geometry, "tubeGeometryShader", &RendererState::tubeGeometryShader},
+    {tubeFile, "PSMain", ShaderStage::Pixel, "tubePixelShader", &RendererState::tubePixelShader},
+    {clearFile, "main", ShaderStage::Compute, "clearComputeShader", &RendererState::clearComputeShader},
+    {backgroundFile, "VSMain", ShaderStage::Vertex, "backgroundVertexShader", &RendererState::backgroundVertexShader},
+    {backgroundFile, "PSMain", ShaderStage::Pixel, "backgroundPixelShader", &RendererState::backgroundPixelShader},
+    {resolveFile, "VSMain", ShaderStage::Vertex, "resolveVertexShader", &RendererState::resolveVertexShader},
+    {resolveFile, "PSMain", ShaderStage::Pixel, "resolvePixelShader", &RendererState::resolvePixelShader},
 };
 
 Result requireShaderCapableContext() {
@@ -71,20 +73,32 @@ Result createDeviceObjects() {
     return checkGl("Failed to create device\n");
 }
 
+// The first folder that holds all four files, so that the programs never mix two versions.
+Result findShaders(std::string& folder) {
+    ShaderFolderSearch search = findShaderFolder(shaderFolderPlaces(executablePath()),
+                                                 {tubeFile, clearFile, backgroundFile, resolveFile});
+    folder = search.folder;
+    return folder.empty() ? Result{"No folder holds the shader files; tried:\n" + search.failure} : Result{};
+}
+
 // The SPIR-V code is needed only until the GL has made the program.
-Result createProgram(const ProgramSource& source) {
+Result createProgram(const std::string& folder, const ProgramSource& source) {
     std::vector<uint32_t> code;
-    Result result = compileShaderFile(source.file, source.entryPoint, source.stage, code);
+    std::string path = folder + "/" + source.file;
+    Result result = compileShaderFile(path.c_str(), source.entryPoint, source.stage, code);
     if (!result.ok())
         return result;
     return createShaderProgram(code, source.entryPoint, source.stage, source.label, renderer.*source.program);
 }
 
 Result createPrograms() {
+    std::string folder;
+    Result result = findShaders(folder);
+    if (!result.ok())
+        return result;
     startShaderCompiler();
-    Result result;
     for (const ProgramSource& source : programSources) {
-        result = createProgram(source);
+        result = createProgram(folder, source);
         if (!result.ok())
             break;
     }

@@ -57,14 +57,17 @@ bool tubeGeometryReady(const LineGeometryState& geometry) {
 
 }  // namespace
 
+void clearBackBuffer(const RenderSettings& settings) {
+    const GLfloat clearColor[4] = {settings.backgroundColor[0], settings.backgroundColor[1],
+                                   settings.backgroundColor[2], settings.backgroundGradient};
+    glClearNamedFramebufferfv(renderer.backBufferFramebuffer, GL_COLOR, 0, clearColor);
+}
+
 void clearFrameTargets(const FrameInputs& frame) {
     // The user-interface backend binds its own program and vertex array between frames.
     glUseProgram(0);
     glBindProgramPipeline(renderer.programPipeline);
-    const RenderSettings& settings = frame.settings;
-    const GLfloat clearColor[4] = {settings.backgroundColor[0], settings.backgroundColor[1],
-                                   settings.backgroundColor[2], settings.backgroundGradient};
-    glClearNamedFramebufferfv(renderer.backBufferFramebuffer, GL_COLOR, 0, clearColor);
+    clearBackBuffer(frame.settings);
     if (renderer.depthTexture != 0)
         glClearTexImage(renderer.depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
     clearKBuffer(frame);

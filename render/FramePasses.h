@@ -1,6 +1,7 @@
 #pragma once
 // The passes of one frame, without the user interface and the presentation (the shell adds
-// those, app/Frame.h; tools time or capture the passes alone). Each runs on the main thread with
+// those, app/Frame.h, and draws them through drawScene, KeptComposite.h, which runs them only
+// when the scene changed; tools time or capture the passes alone). Each runs on the main thread with
 // the device and the resources created; they draw what FrameInputs gives them, and neither
 // allocate nor create GL objects.
 
@@ -26,9 +27,12 @@ struct FrameInputs {
 // Every pass below, in this order.
 void renderPasses(const FrameInputs& frame);
 
-// Clears the back buffer to (backgroundColor, backgroundGradient) and the depth texture, then
-// clears the first layerCount layers of the k-buffer with one dispatch of the clear program.
+// Clears the back buffer with clearBackBuffer and the depth texture, then clears the first
+// layerCount layers of the k-buffer with one dispatch of the clear program.
 void clearFrameTargets(const FrameInputs& frame);
+// Clears the whole back buffer, also beyond the client size, to (backgroundColor,
+// backgroundGradient).
+void clearBackBuffer(const RenderSettings& settings);
 // Uploads this frame's FrameConstants; takes over a newly uploaded vertex buffer.
 void uploadFrameConstants(const FrameInputs& frame);
 // Draws the gradient background without blending.

@@ -1,6 +1,7 @@
 #include "render/GlCheck.h"
 
 #include <cstdio>
+#include <string>
 
 #include <epoxy/gl.h>
 
@@ -29,6 +30,19 @@ Result checkGl(const char* failureMessage, bool succeeded) {
 
 void labelGlObject(unsigned int kind, unsigned int name, const char* label) {
     glObjectLabel(kind, name, -1, label);
+}
+
+Result createColorTarget(unsigned int format, int width, int height, const char* label, unsigned int& texture,
+                         unsigned int& framebuffer, const char* failureMessage) {
+    const std::string name = label;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, format, width, height);
+    labelGlObject(GL_TEXTURE, texture, (name + "Texture").c_str());
+    glCreateFramebuffers(1, &framebuffer);
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+    labelGlObject(GL_FRAMEBUFFER, framebuffer, (name + "Framebuffer").c_str());
+    GLenum status = glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER);
+    return checkGl(failureMessage, status == GL_FRAMEBUFFER_COMPLETE);
 }
 
 void releaseGlBuffer(unsigned int& buffer) {

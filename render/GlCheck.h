@@ -16,3 +16,9 @@ void labelGlObject(unsigned int kind, unsigned int name, const char* label);
 
 // Deletes the buffer and sets its name to 0; a name that is already 0 is left alone.
 void releaseGlBuffer(unsigned int& buffer);
+
+// A colour texture of the given internal format, width x height (both at least 1), attached to a
+// new framebuffer, both labelled. Fails with failureMessage and the GL error (or "GL error
+// 0x0000" for an incomplete framebuffer); the caller releases what was created.
+Result createColorTarget(unsigned int format, int width, int height, const char* label, unsigned int& texture,
+                         unsigned int& framebuffer, const char* failureMessage);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/LineGeometry.h"
-#include "data/LineParser.h"
+#include "data/LineDataFile.h"
 #include "render/GlCheck.h"
 
 LineDataset currentDataset;
@@ -155,7 +155,7 @@ bool replaceCurrentDataset(LineDataset&& dataset, LineGeometryState& staged) {
 
 bool uploadLineGeometry(const std::string& path) {
     LineDataset loaded;
-    loadLineFile(loaded, path);
+    loadLineDataFile(loaded, path);
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
     flattenPolylines(loaded, vertices, indices);

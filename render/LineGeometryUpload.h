@@ -12,7 +12,7 @@
 #include <epoxy/gl.h>
 
 #include "data/LineDataset.h"
-#include "data/LineParser.h"
+#include "data/LineFileReader.h"
 
 // The one current line dataset. It exists for the whole run; empty until a file is loaded.
 extern LineDataset currentDataset;
@@ -52,9 +52,10 @@ public:
 // polyline at the end) become the strip cut 0xFFFFFFFF, so no draw reads outside the vertex buffer.
 // Peak GPU memory: the previous and the new buffers.
 
-// Loads the line-data file at path (loadLineFile: checks, parsing, preprocessing) into a dataset
+// Loads the line-data file at path (loadLineDataFile: checks, reading,
+// fitting for the types in real units, preprocessing) into a dataset
 // of its own, then makes it the current dataset with replaceCurrentDataset. Load failures are
-// thrown as loadLineFile throws them.
+// thrown as loadLineDataFile throws them.
 bool uploadLineGeometry(const std::string& path);
 
 // Replaces the geometry state with new buffers holding dataset's polylines (flattened here).

@@ -8,14 +8,9 @@
 
 Result createOffscreenBackBuffer(int32_t width, int32_t height) {
     releaseOffscreenBackBuffer();
-    glCreateTextures(GL_TEXTURE_2D, 1, &renderer.offscreenColorTexture);
-    glTextureStorage2D(renderer.offscreenColorTexture, 1, GL_SRGB8_ALPHA8, width, height);
-    labelGlObject(GL_TEXTURE, renderer.offscreenColorTexture, "offscreenColorTexture");
-    glCreateFramebuffers(1, &renderer.offscreenFramebuffer);
-    glNamedFramebufferTexture(renderer.offscreenFramebuffer, GL_COLOR_ATTACHMENT0, renderer.offscreenColorTexture, 0);
-    labelGlObject(GL_FRAMEBUFFER, renderer.offscreenFramebuffer, "offscreenFramebuffer");
-    GLenum status = glCheckNamedFramebufferStatus(renderer.offscreenFramebuffer, GL_DRAW_FRAMEBUFFER);
-    Result result = checkGl("Failed to create offscreen back buffer\n", status == GL_FRAMEBUFFER_COMPLETE);
+    Result result = createColorTarget(GL_SRGB8_ALPHA8, width, height, "offscreenColor",
+                                      renderer.offscreenColorTexture, renderer.offscreenFramebuffer,
+                                      "Failed to create offscreen back buffer\n");
     if (!result.ok()) {
         releaseOffscreenBackBuffer();
         return result;

@@ -1,15 +1,19 @@
 // Size-dependent resources, pipeline states and constant buffers.
 
+#include <limits>
+
 #include <epoxy/gl.h>
 
 #include "platform/ClientArea.h"
 #include "render/FrameConstants.h"
 #include "render/GlCheck.h"
+#include "render/KeptComposite.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
 
 bool resourcesReady = false;
+int64_t kBufferByteLimit = std::numeric_limits<int64_t>::max();
 
 namespace {
 
@@ -17,26 +21,80 @@ namespace {
 // passes skip what needs them until the next creation at a valid size.
 bool clientAreaIsEmpty() { return clientWidth <= 0 || clientHeight <= 0; }
 
-Result createKBuffer() {
-    renderer.kBufferSize = GLsizeiptr(clientWidth) * clientHeight * maxLayerCount * kBufferEntryBytes;
-    glCreateBuffers(1, &renderer.kBuffer);
-    glNamedBufferStorage(renderer.kBuffer, renderer.kBufferSize, nullptr, 0);
-    labelGlObject(GL_BUFFER, renderer.kBuffer, "kBuffer");
-    return checkGl("Failed to create buffer\n");
+GLsizeiptr kBufferBytesFor(int32_t width, int32_t height) {
+    return GLsizeiptr(width) * height * maxLayerCount * kBufferEntryBytes;
 }
 
-Result createDepthTexture() {
-    glCreateTextures(GL_TEXTURE_2D, 1, &renderer.depthTexture);
-    glTextureStorage2D(renderer.depthTexture, 1, GL_DEPTH24_STENCIL8, clientWidth, clientHeight);
-    labelGlObject(GL_TEXTURE, renderer.depthTexture, "depthTexture");
+// The two objects sized for one client size; 0 where an object does not exist.
+struct SizedTargets {
+    GLuint kBuffer = 0;
+    GLsizeiptr kBufferSize = 0;
+    GLuint depthTexture = 0;
+};
+
+// Over the limit, the request fails as a device out of memory does, without reaching the GL.
+Result createKBuffer(GLsizeiptr bytes, SizedTargets& targets) {
+    if (bytes > kBufferByteLimit)
+        return Result{"Failed to create buffer\nGL error 0x0505\n"};
+    glCreateBuffers(1, &targets.kBuffer);
+    glNamedBufferStorage(targets.kBuffer, bytes, nullptr, 0);
+    labelGlObject(GL_BUFFER, targets.kBuffer, "kBuffer");
+    Result result = checkGl("Failed to create buffer\n");
+    if (!result.ok())
+        releaseGlBuffer(targets.kBuffer);
+    targets.kBufferSize = result.ok() ? bytes : 0;
+    return result;
+}
+
+Result createDepthTexture(int32_t width, int32_t height, SizedTargets& targets) {
+    glCreateTextures(GL_TEXTURE_2D, 1, &targets.depthTexture);
+    glTextureStorage2D(targets.depthTexture, 1, GL_DEPTH24_STENCIL8, width, height);
+    labelGlObject(GL_TEXTURE, targets.depthTexture, "depthTexture");
     return checkGl("Failed to create depth/stencil texture\n");
 }
 
+void adoptSizedTargets(const SizedTargets& targets) {
+    renderer.kBuffer = targets.kBuffer;
+    renderer.kBufferSize = targets.kBufferSize;
+    renderer.depthTexture = targets.depthTexture;
+}
+
+// Sizes the k-buffer and the depth texture exactly; what was created up to a failure stays with
+// the renderer for releaseRenderResources.
 Result createSizedTargets() {
     if (clientAreaIsEmpty())
         return Result{};
-    Result result = createKBuffer();
-    return result.ok() ? createDepthTexture() : result;
+    SizedTargets targets;
+    Result result = createKBuffer(kBufferBytesFor(clientWidth, clientHeight), targets);
+    if (result.ok())
+        result = createDepthTexture(clientWidth, clientHeight, targets);
+    adoptSizedTargets(targets);
+    return result;
+}
+
+// The current k-buffer when it holds width x height; otherwise a new one with a quarter more
+// room, so that a window dragged larger step by step does not re-create it at every step, or
+// with exactly the room needed when the GL refuses the headroom.
+Result fitKBuffer(int32_t width, int32_t height, SizedTargets& targets) {
+    const GLsizeiptr needed = kBufferBytesFor(width, height);
+    if (renderer.kBuffer != 0 && renderer.kBufferSize >= needed) {
+        targets.kBuffer = renderer.kBuffer;
+        targets.kBufferSize = renderer.kBufferSize;
+        return Result{};
+    }
+    Result result = createKBuffer(needed + needed / 4, targets);
+    return result.ok() ? result : createKBuffer(needed, targets);
+}
+
+SizedTargets currentSizedTargets() {
+    return SizedTargets{renderer.kBuffer, renderer.kBufferSize, renderer.depthTexture};
+}
+
+// Releases the objects of targets except sharedKBuffer, which another set of targets uses too.
+void releaseSizedTargets(SizedTargets targets, GLuint sharedKBuffer) {
+    glDeleteTextures(1, &targets.depthTexture);
+    if (targets.kBuffer != sharedKBuffer)
+        releaseGlBuffer(targets.kBuffer);
 }
 
 void createPipelineStates() {
@@ -64,9 +122,9 @@ Result createConstantBuffers() {
                                 "Failed to create compute constant buffer\n");
 }
 
-void setViewportAndScissor() {
-    GLsizei width = clientWidth > 0 ? clientWidth : 0;
-    GLsizei height = clientHeight > 0 ? clientHeight : 0;
+void setViewportAndScissor(int32_t clientAreaWidth, int32_t clientAreaHeight) {
+    GLsizei width = clientAreaWidth > 0 ? clientAreaWidth : 0;
+    GLsizei height = clientAreaHeight > 0 ? clientAreaHeight : 0;
     glViewport(0, 0, width, height);
     glDepthRangef(0.0f, 1.0f);
     glScissor(0, 0, width, height);
@@ -119,8 +177,24 @@ Result createRenderResources() {
     result = createConstantBuffers();
     if (!result.ok())
         return result;
-    setViewportAndScissor();
+    setViewportAndScissor(clientWidth, clientHeight);
     resourcesReady = true;
+    return result;
+}
+
+Result resizeRenderResources(int32_t width, int32_t height) {
+    SizedTargets resized;
+    Result result = fitKBuffer(width, height, resized);
+    if (result.ok())
+        result = createDepthTexture(width, height, resized);
+    if (!result.ok()) {
+        // The current size's objects stay in use.
+        releaseSizedTargets(resized, renderer.kBuffer);
+        return result;
+    }
+    releaseSizedTargets(currentSizedTargets(), resized.kBuffer);
+    adoptSizedTargets(resized);
+    setViewportAndScissor(width, height);
     return result;
 }
 
@@ -130,9 +204,8 @@ void releaseRenderResources() {
     releaseGlBuffer(renderer.computeConstantBuffer);
     renderer.resolveDepthState = DepthStencilState{};
     renderer.tubeDepthState = DepthStencilState{};
-    glDeleteTextures(1, &renderer.depthTexture);
-    renderer.depthTexture = 0;
-    releaseGlBuffer(renderer.kBuffer);
-    renderer.kBufferSize = 0;
+    releaseSizedTargets(currentSizedTargets(), 0);
+    adoptSizedTargets(SizedTargets{});
     renderer.alphaBlendState = BlendState{};
+    releaseKeptComposite();
 }

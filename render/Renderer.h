@@ -10,6 +10,8 @@
 // ends with exit code -1; what was created up to the failure is released by the usual release
 // functions.
 
+#include <cstdint>
+
 #include "platform/Result.h"
 
 struct GLFWwindow;
@@ -18,11 +20,17 @@ struct GLFWwindow;
 // for it.
 extern bool resourcesReady;
 
+// The largest k-buffer in bytes that the GL is asked for; a larger one fails as a device out of
+// memory does ("Failed to create buffer\nGL error 0x0505\n"). Unlimited unless a test lowers it
+// to stand in for a device without enough memory.
+extern int64_t kBufferByteLimit;
+
 // Makes the window's GL context the device (it needs GL 4.5 with SPIR-V shaders), presents
-// without waiting for the vertical blank, and compiles the eight shader programs from
-// shaders/*.hlsl relative to the working directory. Fails with "OpenGL 4.5 with SPIR-V shaders is
-// not available\n", "Could not obtain backbuffer from swapchain", "Failed to create device\n"
-// and the GL error, or the compiler's text for a shader file (ShaderCompiler.h).
+// without waiting for the vertical blank, and compiles the eight shader programs from the HLSL
+// files in the first folder of render/ShaderFolder.h that holds them all. Fails with "OpenGL 4.5
+// with SPIR-V shaders is not available\n", "Could not obtain backbuffer from swapchain", "Failed
+// to create device\n" and the GL error, "No folder holds the shader files; tried:\n" with one line
+// per folder tried (ShaderFolder.h), or the compiler's text for a shader file (ShaderCompiler.h).
 Result createDeviceAndShaders(GLFWwindow* window);
 // Releases the shader programs.
 void releaseShaderPrograms();
@@ -37,4 +45,14 @@ void releaseDevice();
 // to create buffer\n", "Failed to create depth/stencil texture\n", "Failed to create composition
 // constant buffer\n", "Failed to create compute constant buffer\n") and the GL error.
 Result createRenderResources();
+// Also releases the kept composite (KeptComposite.h).
 void releaseRenderResources();
+
+// The resize path's step: makes the size-dependent objects fit width x height (both at least 1)
+// and sets viewport and scissor to it; the caller then stores the size with setClientArea. The
+// k-buffer stays when it has room for the new size; otherwise a new one with a quarter more room
+// than needed is made (exactly the room needed when the GL refuses that) before the old one is
+// released. The depth texture is made anew at the exact size. Fails, with the message of
+// createRenderResources for the object, when the GL refuses the new objects; everything then
+// stays as it was, sized for the current client size (or without a k-buffer, if there was none).
+Result resizeRenderResources(int32_t width, int32_t height);

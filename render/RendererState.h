@@ -6,12 +6,17 @@
 //   shader programs  createDeviceAndShaders .. releaseShaderPrograms
 //   resources        createRenderResources .. releaseRenderResources
 //   offscreen target createOffscreenBackBuffer .. releaseOffscreenBackBuffer
+//   kept composite   drawScene .. releaseKeptComposite (KeptComposite.h)
 //   frame            drawVertexBuffer, written by uploadFrameConstants only
 // The line geometry is not here: it is the input the frame passes draw (LineGeometryUpload.h).
 
 #include <cstdint>
 
 #include <epoxy/gl.h>
+
+#include "render/FrameConstants.h"
+#include "render/LineGeometryUpload.h"
+#include "render/RenderSettings.h"
 
 // Shader-storage bindings of the k-buffer (registers u0, u1 and t0 of the shader files).
 constexpr GLuint kBufferClearBinding = 0;
@@ -42,6 +47,17 @@ struct RasterizerState {
     bool scissorEnabled = false;
 };
 
+// The composite of the last frame passes and the scene inputs they drew it from.
+struct KeptCompositeState {
+    GLuint framebuffer = 0;
+    GLuint colorTexture = 0;  // RGBA8, width x height; 0 while nothing is kept
+    int32_t width = 0;
+    int32_t height = 0;
+    FrameConstants constants{};
+    RenderSettings settings;
+    LineGeometryState geometry;
+};
+
 struct RendererState {
     // Device.
     GLuint backBufferFramebuffer = 0;  // framebuffer the passes draw into: 0 is the window's
@@ -56,7 +72,9 @@ struct RendererState {
 
     // Size-dependent resources.
     GLuint kBuffer = 0;          // 0 while the client area is empty
-    GLsizeiptr kBufferSize = 0;  // bytes: width x height x maxLayerCount x kBufferEntryBytes
+    // Bytes: at least width x height x maxLayerCount x kBufferEntryBytes. Exactly that after
+    // createRenderResources; a resize keeps a larger buffer and grows with headroom.
+    GLsizeiptr kBufferSize = 0;
     // Cleared every frame although no pass binds it as a target: the frame's steps keep it.
     GLuint depthTexture = 0;     // 0 while the client area is empty
     DepthStencilState resolveDepthState, tubeDepthState;
@@ -74,6 +92,8 @@ struct RendererState {
     // The vertex buffer the tube pass binds; it takes over a new upload at the start of the next
     // frame, since the viewer uploads inside the user-interface step after the frame's passes.
     GLuint drawVertexBuffer = 0;
+
+    KeptCompositeState keptComposite;
 };
 
 extern RendererState renderer;

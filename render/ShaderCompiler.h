@@ -34,9 +34,10 @@ struct LinkedShader {
     std::unique_ptr<glslang::TProgram> program;
 };
 
-// Reads the HLSL file at path (relative to the working directory), parses the entry point for
-// the stage and links it into linked (whose program can then be reflected). Fails on a missing or
-// unreadable file and on compiler or linker errors.
+// Reads the HLSL file at path (relative to the working directory; the renderer's files are in the
+// folder render/ShaderFolder.h finds), parses the entry point for the stage and links it into
+// linked (whose program can then be reflected). Fails on a missing or unreadable file and on
+// compiler or linker errors.
 Result linkShaderFile(const char* path, const char* entryPoint, ShaderStage stage, LinkedShader& linked);
 
 // linkShaderFile, then the SPIR-V code of the entry point into code. Fails as linkShaderFile

@@ -1,12 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Filumen needs, only those that are missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|package] [--list]
+# run: building and running the viewer; test: also the tests; package: also cpack's Debian package.
+# --list prints the package names, one a line, and installs nothing (scripts/check-deps.sh reads
+# them).
 set -euo pipefail
 
+# libxrandr-dev: GLFW's native-access header includes X11/extensions/Xrandr.h, and libglfw3-dev
+# only recommends the package. help2man makes the man pages from the programs' --help.
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libx11-dev libgl1-mesa-dri)
-if [ "${1:-run}" = test ]; then
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev)
+          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man)
+# dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
+# the desktop entry and the MIME type with desktop-file-utils and shared-mime-info.
+case "${1:-run}" in
+test)
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev dpkg-dev
+               desktop-file-utils shared-mime-info)
+    ;;
+package) packages+=(dpkg-dev) ;;
+run) ;;
+*)
+    echo "Usage: scripts/install-deps.sh [run|test|package] [--list]" >&2
+    exit 2
+    ;;
+esac
+if [ "${2:-}" = --list ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 missing=()

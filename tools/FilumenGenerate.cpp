@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "tools/LineFileWriter.h"
 #include "tools/NumberText.h"
+#include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
 
 namespace {
@@ -15,84 +18,94 @@ namespace {
 const char* const usage =
     "Usage: filumen-generate [--polylines N] [--vertices-per-polyline M] [--seed S] SCENE FILE\n"
     "\n"
-    "Writes a line-data file (\"v x y z\", \"vt d\" per vertex, \"l\" with the consecutive 1-based\n"
-    "vertex indices per polyline, LF line ends) with positions inside the unit cube and y up.\n"
-    "The same options always give the same file.\n"
+    "Writes a line-data file of the type FILE's extension names, with y up. The same options\n"
+    "always give the same file.\n"
+    "  .obj   \"v x y z\", \"vt d\" per vertex, \"l\" with the consecutive 1-based vertex indices\n"
+    "         per polyline, LF line ends; positions inside the unit cube\n"
+    "  .vtk   legacy VTK polydata, binary, version 5.1 (OFFSETS and CONNECTIVITY), float POINTS,\n"
+    "         LINES and POINT_DATA SCALARS \"data\"\n"
+    "  .tck   MRtrix tracks, Float32LE, and the values in the .tsf file of the same name\n"
+    "  .trk   TrackVis tracks, little-endian, one scalar \"data\"\n"
+    "  .csv   columns line,x,y,z,data\n"
+    "All but .obj hold real units: positions * 150 + (-60, 20, -75) (millimetres) and data\n"
+    "* 2.5 + 0.3, from the six decimals the .obj file holds; the viewer fits them back into the\n"
+    "unit cube.\n"
     "\n"
     "Scenes (default polylines x vertices per polyline):\n"
     "  helices     16 x 500    helices with varying radius, taper, turns and handedness\n"
     "  swirl       100 x 250   streamlines of a vortex with inflow and updraft; a streamline\n"
-    "                          ends early where it leaves the cube, so M is a maximum\n"
+    "                          ends early where it leaves the cube, so M is a maximum; the\n"
+    "                          streamlines fill the cube from its corner, as fitted files do\n"
     "  bundle      150 x 120   a twisting fibre bundle; data varies along and across the fibres\n"
-    "  synthetic   10000 x 100 smooth random walks for benchmarks: 10000 x 100 is about 48 MB,\n"
-    "                          100000 x 100 (10M vertices) about 500 MB\n"
+    "  synthetic   10000 x 100 smooth random walks for benchmarks: as .obj, 10000 x 100 is\n"
+    "                          about 48 MB, 100000 x 100 (10M vertices) about 500 MB\n"
     "\n"
     "Options:\n"
     "  --polylines N               number of polylines (streamlines, fibres, helices)\n"
     "  --vertices-per-polyline M   vertices of every polyline, at least 1\n"
     "  --seed S                    seed of the random choices (default 1)\n"
-    "  --help                      show this text\n";
+    "  --help                      show this text\n"
+    "  --version                   show the version\n";
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "filumen-generate: %s\n\n%s", message.c_str(), usage);
-    return 2;
+const std::vector<CommandLineOption> generateOptions = {
+    {"--polylines", true}, {"--vertices-per-polyline", true}, {"--seed", true}};
+
+// Reads an option's value into options; false for a malformed one.
+bool applyOption(const CommandLineArgument& argument, SceneOptions& options) {
+    if (argument.option == "--polylines")
+        return parseNumber(argument.value, options.polylineCount);
+    if (argument.option == "--vertices-per-polyline")
+        return parseNumber(argument.value, options.verticesPerPolyline) && options.verticesPerPolyline > 0;
+    return parseNumber(argument.value, options.seed);
+}
+
+// Reads the command line into options and the output path; a bad one leaves its reason in the
+// returned command line. The scene's defaults apply first, whatever the order of the arguments.
+CommandLine parseArguments(int argc, char** argv, SceneOptions& options, std::string& path) {
+    CommandLine commandLine = readCommandLine(argc, argv, generateOptions);
+    if (commandLineEnded(commandLine))
+        return commandLine;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    SceneKind kind;
+    if (operands.size() != 2) {
+        commandLine.error = "expected SCENE and FILE";
+        return commandLine;
+    }
+    if (!parseSceneKind(operands[0], kind)) {
+        commandLine.error = "unknown scene " + std::string(operands[0]);
+        return commandLine;
+    }
+    options = defaultSceneOptions(kind);
+    path = operands[1];
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (!argument.option.empty() && !applyOption(argument, options)) {
+            commandLine.error =
+                "invalid value '" + std::string(argument.value) + "' for " + std::string(argument.option);
+            return commandLine;
+        }
+    }
+    return commandLine;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> positional;
-    uint32_t polylineCount = 0;
-    uint32_t verticesPerPolyline = 0;
-    uint64_t seed = 1;
-    bool polylinesGiven = false;
-    bool verticesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (argument.substr(0, 2) != "--") {
-            positional.push_back(argument);
-            continue;
-        }
-        if (i + 1 == argc) return usageError("missing value after " + std::string(argument));
-        std::string_view value = argv[++i];
-        bool valid = false;
-        if (argument == "--polylines") {
-            valid = parseNumber(value, polylineCount);
-            polylinesGiven = true;
-        } else if (argument == "--vertices-per-polyline") {
-            valid = parseNumber(value, verticesPerPolyline) && verticesPerPolyline > 0;
-            verticesGiven = true;
-        } else if (argument == "--seed") {
-            valid = parseNumber(value, seed);
-        } else {
-            return usageError("unknown option " + std::string(argument));
-        }
-        if (!valid) {
-            return usageError("invalid value '" + std::string(value) + "' for " + std::string(argument));
-        }
-    }
-    if (positional.size() != 2) return usageError("expected SCENE and FILE");
+    SceneOptions options;
+    std::string path;
+    int status = finishCommandLine(parseArguments(argc, argv, options, path), "filumen-generate", usage);
+    if (status >= 0) return status;
 
-    SceneKind kind;
-    if (!parseSceneKind(positional[0], kind)) {
-        return usageError("unknown scene " + std::string(positional[0]));
-    }
-    SceneOptions options = defaultSceneOptions(kind);
-    if (polylinesGiven) options.polylineCount = polylineCount;
-    if (verticesGiven) options.verticesPerPolyline = verticesPerPolyline;
-    options.seed = seed;
-
-    std::string path(positional[1]);
     try {
-        LineFileSummary summary = writeLineFile(path, options);
+        LineFileSummary summary = writeSceneFile(path, options);
         std::printf("%s: %llu polylines, %llu vertices, %llu bytes\n", path.c_str(),
                     static_cast<unsigned long long>(summary.polylineCount),
                     static_cast<unsigned long long>(summary.vertexCount),
                     static_cast<unsigned long long>(summary.byteCount));
+    } catch (const std::invalid_argument& error) {
+        // A FILE of no type the generator writes is a bad command line.
+        CommandLine wrongType;
+        wrongType.error = error.what();
+        return finishCommandLine(wrongType, "filumen-generate", usage);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "filumen-generate: %s\n", error.what());
         return 1;

@@ -7,73 +7,67 @@
 #include <string_view>
 #include <vector>
 
+#include "data/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
-#include "data/LineParser.h"
+#include "platform/CommandLine.h"
 #include "tools/JsonWriter.h"
 
 namespace {
 
 const char* const usage =
-    "Usage: filumen-info [--json] [--vertices] [--indices] FILE\n"
+    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE\n"
     "\n"
-    "Loads FILE (a \".obj\" line-data file) like the viewer and prints the figures of its\n"
-    "statistics window. Messages about numbers that do not convert go to stderr; a file that\n"
-    "cannot be loaded prints the reason on stderr and exits with status 1.\n"
+    "Loads FILE like the viewer and prints the figures of its statistics window. FILE is a\n"
+    "line-data file (.obj), legacy VTK polydata (.vtk), MRtrix tracks (.tck, values from the\n"
+    ".tsf file of the same name), TrackVis tracks (.trk) or a CSV table (.csv); all but .obj are\n"
+    "fitted into the unit cube, and their original bounds and data range are printed too.\n"
+    "Messages about the file (numbers that do not convert, a file cut short, skipped cells) go\n"
+    "to stderr; a file that cannot be loaded prints the reason on stderr and exits with status 1.\n"
     "\n"
     "Options:\n"
     "  --json      print one JSON object: fileName, loadingTime, preprocessTime, boundsMin,\n"
     "              boundsMax, dataMin, dataMax, lineCount, vertexCount, polylineCount,\n"
-    "              maxSegmentLength, maxNeighbourLengthSum (times in seconds). Floats read back\n"
-    "              to the same 32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\"\n"
+    "              maxSegmentLength, maxNeighbourLengthSum (times in seconds), fitted (true or\n"
+    "              false), for fitted files originalBoundsMin, originalBoundsMax,\n"
+    "              originalDataMin, originalDataMax (as doubles), and warnings (the messages\n"
+    "              about the file besides number conversions). Floats read back to the same\n"
+    "              32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\"\n"
     "  --vertices  add \"polylines\": [[[x, y, z, data, curvature], ...], ...], the preprocessed\n"
     "              vertices as the GPU receives them (implies --json)\n"
     "  --indices   add \"indices\": the line-strip-with-adjacency index list (implies --json)\n"
-    "  --help      show this text\n";
+    "  --value NAME  take the data value from the VTK SCALARS or FIELD array, CSV column or\n"
+    "              TrackVis scalar named NAME instead of the first one\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n";
 
 struct InfoOptions {
     bool json = false;
     bool vertices = false;
     bool indices = false;
-    bool help = false;
+    std::string valueName;
     std::string path;
 };
 
-// Reads the command line into options; prints the reason and returns false on a bad one.
-// "--" ends the options, for file names that begin with a dash.
-bool parseArguments(int argc, char** argv, InfoOptions& options) {
-    bool pathGiven = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (isOption) {
-            if (argument == "--help" || argument == "-h") {
-                options.help = true;
-                return true;
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (argument == "--vertices") {
-                options.vertices = true;
-            } else if (argument == "--indices") {
-                options.indices = true;
-            } else {
-                std::fprintf(stderr, "filumen-info: unknown option %s\n", argv[i]);
-                return false;
-            }
-        } else if (pathGiven) {
-            std::fprintf(stderr, "filumen-info: only one FILE, please\n");
-            return false;
-        } else {
-            options.path = argument;
-            pathGiven = true;
-        }
+const std::vector<CommandLineOption> infoOptions = {{"--json", false}, {"--vertices", false}, {"--indices", false},
+                                                   {"--value", true}};
+
+// Reads the command line into options; a bad one leaves its reason in the returned command line.
+CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
+    CommandLine commandLine = readCommandLine(argc, argv, infoOptions);
+    if (commandLineEnded(commandLine)) return commandLine;
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (argument.option == "--json") options.json = true;
+        if (argument.option == "--vertices") options.vertices = true;
+        if (argument.option == "--indices") options.indices = true;
+        if (argument.option == "--value") options.valueName = argument.value;
     }
-    if (!pathGiven) std::fprintf(stderr, "filumen-info: no FILE given\n");
     options.json = options.json || options.vertices || options.indices;
-    return pathGiven;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    if (operands.empty()) commandLine.error = "no FILE given";
+    if (operands.size() > 1) commandLine.error = "only one FILE, please";
+    if (operands.size() == 1) options.path = operands[0];
+    return commandLine;
 }
 
 void printStatistics(const LineDataset& dataset) {
@@ -85,6 +79,13 @@ void printStatistics(const LineDataset& dataset) {
     std::printf("Dimensions:       %.1f x %.1f x %.1f\n", dataset.boundsMax[0] - dataset.boundsMin[0],
                 dataset.boundsMax[1] - dataset.boundsMin[1], dataset.boundsMax[2] - dataset.boundsMin[2]);
     std::printf("Data-Bounds:  %.5f - %.5f\n", dataset.dataMin, dataset.dataMax);
+    if (dataset.fitted) {
+        const double* low = dataset.originalBoundsMin;
+        const double* high = dataset.originalBoundsMax;
+        std::printf("Original-Bounds:  (%g, %g, %g) - (%g, %g, %g)\n", low[0], low[1], low[2], high[0],
+                    high[1], high[2]);
+        std::printf("Original-Data:    %g - %g\n", dataset.originalDataMin, dataset.originalDataMax);
+    }
     std::printf("\n");
     std::printf("Loading-Time:     %.3f s\n", dataset.loadingTime);
     std::printf("Preprocess-Time:  %.3f s\n", dataset.preprocessTime);
@@ -103,11 +104,17 @@ void appendKey(std::string& out, const char* key) {
     out += "\": ";
 }
 
-void appendFloatArray(std::string& out, const float* values, int count) {
+// One name for both precisions, so the helpers below serve the float statistics and the double
+// original figures alike.
+void appendJsonNumber(std::string& out, float value) { appendJsonFloat(out, value); }
+void appendJsonNumber(std::string& out, double value) { appendJsonDouble(out, value); }
+
+template <typename Real>
+void appendNumberArray(std::string& out, const Real* values, int count) {
     out += '[';
     for (int i = 0; i < count; ++i) {
         if (i > 0) out += ',';
-        appendJsonFloat(out, values[i]);
+        appendJsonNumber(out, values[i]);
     }
     out += ']';
 }
@@ -123,7 +130,7 @@ void appendPolylines(std::string& out, const LineDataset& dataset) {
             const LineVertex& vertex = polyline[v];
             const float fields[5] = {vertex.position[0], vertex.position[1], vertex.position[2], vertex.data,
                                      vertex.curvature};
-            appendFloatArray(out, fields, 5);
+            appendNumberArray(out, fields, 5);
         }
         out += ']';
         writeOut(out, false);
@@ -145,9 +152,10 @@ void appendIndices(std::string& out, const LineDataset& dataset) {
     out += ']';
 }
 
-void appendFloatField(std::string& out, const char* key, float value) {
+template <typename Real>
+void appendNumberField(std::string& out, const char* key, Real value) {
     appendKey(out, key);
-    appendJsonFloat(out, value);
+    appendJsonNumber(out, value);
 }
 
 void appendIntegerField(std::string& out, const char* key, int64_t value) {
@@ -155,25 +163,50 @@ void appendIntegerField(std::string& out, const char* key, int64_t value) {
     appendJsonInteger(out, value);
 }
 
-void appendFloatArrayField(std::string& out, const char* key, const float (&values)[3]) {
+template <typename Real>
+void appendArrayField(std::string& out, const char* key, const Real (&values)[3]) {
     appendKey(out, key);
-    appendFloatArray(out, values, 3);
+    appendNumberArray(out, values, 3);
+}
+
+// Whether the file was fitted into the unit cube and, if so, its own bounds and data range.
+void appendFitting(std::string& out, const LineDataset& dataset) {
+    appendKey(out, "fitted");
+    out += dataset.fitted ? "true" : "false";
+    if (dataset.fitted) {
+        appendArrayField(out, "originalBoundsMin", dataset.originalBoundsMin);
+        appendArrayField(out, "originalBoundsMax", dataset.originalBoundsMax);
+        appendNumberField(out, "originalDataMin", dataset.originalDataMin);
+        appendNumberField(out, "originalDataMax", dataset.originalDataMax);
+    }
+}
+
+void appendWarnings(std::string& out, const LineDataset& dataset) {
+    appendKey(out, "warnings");
+    out += '[';
+    for (size_t i = 0; i < dataset.loadWarnings.size(); ++i) {
+        if (i > 0) out += ", ";
+        appendJsonString(out, dataset.loadWarnings[i]);
+    }
+    out += ']';
 }
 
 void printJson(const LineDataset& dataset, const InfoOptions& options) {
     std::string out = "{\n  \"fileName\": ";
     appendJsonString(out, dataset.fileName);
-    appendFloatField(out, "loadingTime", dataset.loadingTime);
-    appendFloatField(out, "preprocessTime", dataset.preprocessTime);
-    appendFloatArrayField(out, "boundsMin", dataset.boundsMin);
-    appendFloatArrayField(out, "boundsMax", dataset.boundsMax);
-    appendFloatField(out, "dataMin", dataset.dataMin);
-    appendFloatField(out, "dataMax", dataset.dataMax);
+    appendNumberField(out, "loadingTime", dataset.loadingTime);
+    appendNumberField(out, "preprocessTime", dataset.preprocessTime);
+    appendArrayField(out, "boundsMin", dataset.boundsMin);
+    appendArrayField(out, "boundsMax", dataset.boundsMax);
+    appendNumberField(out, "dataMin", dataset.dataMin);
+    appendNumberField(out, "dataMax", dataset.dataMax);
     appendIntegerField(out, "lineCount", dataset.lineCount);
     appendIntegerField(out, "vertexCount", dataset.vertexCount);
     appendIntegerField(out, "polylineCount", static_cast<int64_t>(dataset.polylines.size()));
-    appendFloatField(out, "maxSegmentLength", dataset.maxSegmentLength);
-    appendFloatField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
+    appendNumberField(out, "maxSegmentLength", dataset.maxSegmentLength);
+    appendNumberField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
+    appendFitting(out, dataset);
+    appendWarnings(out, dataset);
     if (options.vertices) appendPolylines(out, dataset);
     if (options.indices) appendIndices(out, dataset);
     out += "\n}\n";
@@ -184,18 +217,12 @@ void printJson(const LineDataset& dataset, const InfoOptions& options) {
 
 int main(int argc, char** argv) {
     InfoOptions options;
-    if (!parseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "\n%s", usage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    int status = finishCommandLine(parseArguments(argc, argv, options), "filumen-info", usage);
+    if (status >= 0) return status;
 
     LineDataset dataset;
     try {
-        loadLineFile(dataset, options.path);
+        loadLineDataFile(dataset, options.path, options.valueName);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

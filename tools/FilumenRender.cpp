@@ -110,15 +110,10 @@ int renderFile(const RenderOptions& options) {
 
 int main(int argc, char** argv) {
     RenderOptions options;
-    std::string error;
-    if (!parseRenderOptions(argc, argv, options, renderSettings, error)) {
-        std::fprintf(stderr, "filumen-render: %s\n\n%s", error.c_str(), renderUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(renderUsage, stdout);
-        return 0;
-    }
+    int commandLineStatus =
+        finishCommandLine(parseRenderOptions(argc, argv, options, renderSettings), "filumen-render", renderUsage);
+    if (commandLineStatus >= 0)
+        return commandLineStatus;
     GLFWwindow* window = createOffscreenContext();
     if (window == nullptr)
         return 1;

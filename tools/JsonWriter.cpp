@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 
-void appendJsonFloat(std::string& out, float value) {
+namespace {
+
+template <typename Real>
+void appendJsonReal(std::string& out, Real value) {
     if (std::isnan(value)) {
         out += "\"nan\"";
     } else if (std::isinf(value)) {
@@ -12,6 +15,16 @@ void appendJsonFloat(std::string& out, float value) {
         char buffer[32];
         out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
     }
+}
+
+}  // namespace
+
+void appendJsonFloat(std::string& out, float value) {
+    appendJsonReal(out, value);
+}
+
+void appendJsonDouble(std::string& out, double value) {
+    appendJsonReal(out, value);
 }
 
 void appendJsonInteger(std::string& out, int64_t value) {

@@ -9,6 +9,8 @@
 // 0.1, 1e-45 or 3.4028235e+38; negative zero as -0. Non-finite values, which JSON numbers cannot
 // hold, become the strings "nan", "inf" and "-inf" (quotes included).
 void appendJsonFloat(std::string& out, float value);
+// The same for a 64-bit double: the shortest text that reads back to exactly value.
+void appendJsonDouble(std::string& out, double value);
 
 void appendJsonInteger(std::string& out, int64_t value);
 

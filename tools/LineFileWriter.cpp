@@ -8,11 +8,17 @@
 
 namespace {
 
+// Large enough for any double in fixed notation, so to_chars cannot run out of room.
+constexpr size_t kFixedBufferSize = 400;
+
+// Writes value with six decimals into buffer (kFixedBufferSize characters); returns the end.
+char* formatFixed(char* buffer, double value) {
+    return std::to_chars(buffer, buffer + kFixedBufferSize, value, std::chars_format::fixed, 6).ptr;
+}
+
 void appendFixed(std::string& text, double value) {
-    // Large enough for any double in fixed notation, so to_chars cannot run out of room.
-    char buffer[400];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6).ptr;
-    text.append(buffer, end);
+    char buffer[kFixedBufferSize];
+    text.append(buffer, formatFixed(buffer, value));
 }
 
 void appendIndex(std::string& text, uint64_t index) {
@@ -30,6 +36,13 @@ void writeText(std::FILE* file, const std::string& text, const std::string& path
 }
 
 }  // namespace
+
+double asWritten(double value) {
+    char buffer[kFixedBufferSize];
+    double written = 0.0;
+    std::from_chars(buffer, formatFixed(buffer, value), written);
+    return written;
+}
 
 void appendPolylineRecords(std::string& text, const GeneratedPolyline& polyline, uint64_t firstIndex) {
     for (const GeneratedVertex& vertex : polyline) {
@@ -49,6 +62,13 @@ void appendPolylineRecords(std::string& text, const GeneratedPolyline& polyline,
         appendIndex(text, firstIndex + k);
     }
     text += '\n';
+}
+
+void writeBytesToFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throwWriteError(path);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) throwWriteError(path);
 }
 
 LineFileSummary writeLineFile(const std::string& path, const SceneOptions& options) {

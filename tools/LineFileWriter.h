@@ -8,6 +8,9 @@
 
 #include "tools/SceneGenerator.h"
 
+// The number the file holds for value: value rounded to the six decimals that are written.
+double asWritten(double value);
+
 // Appends the records of one polyline: its "v"/"vt" pairs, then its "l" record naming
 // firstIndex, firstIndex + 1, ..., one index per vertex (an empty polyline gives "l" alone).
 void appendPolylineRecords(std::string& text, const GeneratedPolyline& polyline, uint64_t firstIndex);
@@ -17,6 +20,10 @@ struct LineFileSummary {
     uint64_t vertexCount = 0;
     uint64_t byteCount = 0;
 };
+
+// Writes bytes to path (created or truncated). Throws std::runtime_error naming the path when the
+// file cannot be opened or written.
+void writeBytesToFile(const std::string& path, const std::string& bytes);
 
 // Generates the scene and writes it to path (created or truncated), streaming, so that files of
 // hundreds of megabytes need little memory. Throws std::runtime_error naming the path when the

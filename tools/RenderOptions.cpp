@@ -26,7 +26,8 @@ const char* const renderUsage =
     "  -o FILE.png           writes the picture as PNG\n"
     "  --frames N            renders N more frames and prints the median, minimum and maximum\n"
     "                        milliseconds of the clear, tube and resolve passes and the frame\n"
-    "  --help                shows this text\n";
+    "  --help                shows this text\n"
+    "  --version             shows the version\n";
 
 namespace {
 
@@ -152,60 +153,59 @@ bool applySetting(RenderSettings& settings, std::string_view name, std::string_v
     return false;
 }
 
-bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings,
-                        std::string& error) {
-    std::vector<std::string_view> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return true;
-        }
-        if (argument.empty() || argument[0] != '-') {
-            positional.push_back(argument);
-            continue;
-        }
-        if (i + 1 == argc) {
-            error = "missing value after " + std::string(argument);
+namespace {
+
+const std::vector<CommandLineOption> renderCommandLineOptions = {
+    {"--size", true}, {"--position", true}, {"--yaw", true}, {"--pitch", true},
+    {"--frames", true}, {"-o", true},       {"--set", true}};
+
+// Reads one option's value into options or settings; false with error set for a malformed one.
+bool applyOption(const CommandLineArgument& argument, RenderOptions& options, RenderSettings& settings,
+                 std::string& error) {
+    std::string_view option = argument.option;
+    std::string_view value = argument.value;
+    bool valid = false;
+    if (option == "--size") {
+        valid = parseSize(value, options.width, options.height);
+    } else if (option == "--position") {
+        valid = parseFloatList(value, ',', 3, options.position);
+    } else if (option == "--yaw") {
+        valid = parseNumber(value, options.yaw);
+    } else if (option == "--pitch") {
+        valid = parseNumber(value, options.pitch);
+    } else if (option == "--frames") {
+        valid = parseNumber(value, options.frames) && options.frames >= 0;
+    } else if (option == "-o") {
+        options.outputPath = std::string(value);
+        valid = !value.empty();
+    } else {
+        size_t equals = value.find('=');
+        if (equals == std::string_view::npos) {
+            error = "expected NAME=VALUE after --set, got '" + std::string(value) + "'";
             return false;
         }
-        std::string_view value = argv[++i];
-        bool valid = false;
-        if (argument == "--size") {
-            valid = parseSize(value, options.width, options.height);
-        } else if (argument == "--position") {
-            valid = parseFloatList(value, ',', 3, options.position);
-        } else if (argument == "--yaw") {
-            valid = parseNumber(value, options.yaw);
-        } else if (argument == "--pitch") {
-            valid = parseNumber(value, options.pitch);
-        } else if (argument == "--frames") {
-            valid = parseNumber(value, options.frames) && options.frames >= 0;
-        } else if (argument == "-o") {
-            options.outputPath = std::string(value);
-            valid = !value.empty();
-        } else if (argument == "--set") {
-            size_t equals = value.find('=');
-            if (equals == std::string_view::npos) {
-                error = "expected NAME=VALUE after --set, got '" + std::string(value) + "'";
-                return false;
-            }
-            if (!applySetting(settings, value.substr(0, equals), value.substr(equals + 1), error))
-                return false;
-            valid = true;
-        } else {
-            error = "unknown option " + std::string(argument);
-            return false;
-        }
-        if (!valid) {
-            error = "invalid value '" + std::string(value) + "' for " + std::string(argument);
-            return false;
-        }
+        return applySetting(settings, value.substr(0, equals), value.substr(equals + 1), error);
     }
-    if (positional.size() != 1) {
-        error = "expected one line-data FILE";
-        return false;
+    if (!valid)
+        error = "invalid value '" + std::string(value) + "' for " + std::string(option);
+    return valid;
+}
+
+}  // namespace
+
+CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings) {
+    CommandLine commandLine = readCommandLine(argc, argv, renderCommandLineOptions);
+    if (commandLineEnded(commandLine))
+        return commandLine;
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (!argument.option.empty() && !applyOption(argument, options, settings, commandLine.error))
+            return commandLine;
     }
-    options.inputPath = std::string(positional[0]);
-    return true;
+    std::vector<std::string_view> operands = commandLineOperands(commandLine);
+    if (operands.size() != 1) {
+        commandLine.error = "expected one line-data FILE";
+        return commandLine;
+    }
+    options.inputPath = std::string(operands[0]);
+    return commandLine;
 }

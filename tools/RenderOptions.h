@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CommandLine.h"
 #include "render/RenderSettings.h"
 
 struct RenderOptions {
-    std::string inputPath;   // the line-data file (required unless help)
+    std::string inputPath;   // the line-data file
     std::string outputPath;  // PNG to write; empty: write none
     int32_t width = 1024;
     int32_t height = 768;
@@ -18,7 +19,6 @@ struct RenderOptions {
     float yaw = 0.0f;    // radians
     float pitch = 0.0f;  // radians; the camera clamps it to +-1.5607964
     int32_t frames = 0;  // frames to time; 0: render one frame untimed
-    bool help = false;
 };
 
 extern const char* const renderUsage;
@@ -31,6 +31,7 @@ extern const char* const renderUsage;
 bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error);
 
 // Parses argv[1..argc-1] into options and settings (each "--set name=value" through
-// applySetting). Returns false with a message in error on the first bad argument.
-bool parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings,
-                        std::string& error);
+// applySetting), in the style of platform/CommandLine.h. The returned command line carries help,
+// version, or the reason for the first bad argument in error; options and settings are then
+// partly set.
+CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings);

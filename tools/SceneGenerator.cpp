@@ -121,7 +121,7 @@ Vec3 rungeKuttaStep(Vec3 p, double step) {
     return p + (k1 + k2 * 2 + k3 * 2 + k4) * (step / 6);
 }
 
-void generateSwirl(const SceneOptions& options, const PolylineSink& sink) {
+void traceSwirl(const SceneOptions& options, const PolylineSink& sink) {
     Random random{options.seed};
     const double step = 0.01;
     const double goldenAngle = pi * (3.0 - std::sqrt(5.0));
@@ -137,6 +137,38 @@ void generateSwirl(const SceneOptions& options, const PolylineSink& sink) {
         }
         sink(polyline);
     }
+}
+
+struct SceneBounds {
+    Vec3 min{1e300, 1e300, 1e300};
+    Vec3 max{-1e300, -1e300, -1e300};
+
+    void include(const GeneratedVertex& v) {
+        min = {std::min(min.x, v.x), std::min(min.y, v.y), std::min(min.z, v.z)};
+        max = {std::max(max.x, v.x), std::max(max.y, v.y), std::max(max.z, v.z)};
+    }
+    double longestSide() const { return std::max({max.x - min.x, max.y - min.y, max.z - min.z}); }
+};
+
+// The streamlines, moved and scaled so that their bounds start at the origin and their longest
+// side is 1: the map the loader applies to files in real units, so the swirl is the same picture
+// in every file type. The streamlines are traced twice, once for the bounds, rather than kept.
+void generateSwirl(const SceneOptions& options, const PolylineSink& sink) {
+    SceneBounds bounds;
+    traceSwirl(options, [&](const GeneratedPolyline& polyline) {
+        for (const GeneratedVertex& vertex : polyline) bounds.include(vertex);
+    });
+    const double side = bounds.longestSide();
+    const double scale = side > 0.0 ? 1.0 / side : 1.0;
+    GeneratedPolyline fitted;
+    traceSwirl(options, [&](const GeneratedPolyline& polyline) {
+        fitted.clear();
+        for (const GeneratedVertex& v : polyline) {
+            fitted.push_back({(v.x - bounds.min.x) * scale, (v.y - bounds.min.y) * scale,
+                              (v.z - bounds.min.z) * scale, v.data});
+        }
+        sink(fitted);
+    });
 }
 
 Vec3 bundleBackbone(double s) {

@@ -11,7 +11,9 @@
 
 enum class SceneKind {
     Helices,    // one helix per polyline on a grid, with varying radius, taper, turns and handedness
-    Swirl,      // streamlines of a vortex with inflow and updraft, seeded near the floor
+    Swirl,      // streamlines of a vortex with inflow and updraft, seeded near the floor, moved
+                // and scaled so that their bounds start at the origin and span 1 on the longest
+                // side (the fit of real-unit files, so every file type shows the same picture)
     Bundle,     // a twisting bundle of fibres along a curved backbone; data varies along and across
     Synthetic,  // smooth random walks, for large benchmark files
 };

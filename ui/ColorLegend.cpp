@@ -23,7 +23,7 @@ ImU32 colorOf(const float (&rgb)[3]) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(rgb[0], rgb[1], rgb[2], 1.0f));
 }
 
-std::string boundText(float value) {
+std::string boundText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.5g", value);
     return text;
@@ -34,11 +34,11 @@ std::string boundText(float value) {
 LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset) {
     switch (mode) {
     case MappingMode::DataDependent:
-        return {"Data value", dataset.dataMin, dataset.dataMax};
+        return {"Data value", originalDataValue(dataset, dataset.dataMin), originalDataValue(dataset, dataset.dataMax)};
     case MappingMode::LengthDependent:
-        return {"Segment length", 0.0f, dataset.maxSegmentLength};
+        return {"Segment length", 0.0, originalLength(dataset, dataset.maxSegmentLength)};
     case MappingMode::CurvatureDependent:
-        return {"Curvature", 0.0f, 1.0f};
+        return {"Curvature", 0.0, 1.0};
     case MappingMode::Static:
         break;
     }

@@ -16,12 +16,12 @@ extern bool showColorLegend;
 // maxColor (high).
 struct LegendScale {
     const char* quantity = nullptr;  // nullptr for MappingMode::Static: nothing to explain
-    float low = 0.0f;
-    float high = 0.0f;
+    double low = 0.0;   // in the file's own units (see originalDataValue)
+    double high = 0.0;
 };
 
-// The scale of mode for dataset: "Data value" from dataMin to dataMax; "Segment length" from 0
-// to maxSegmentLength (the length mode of the colour maps a segment's length against the
+// The scale of mode for dataset, in the file's own units where it was fitted into the unit cube:
+// "Data value" from dataMin to dataMax; "Segment length" from 0 to maxSegmentLength (the length mode of the colour maps a segment's length against the
 // longest); "Curvature" from 0 to 1, where 1 is the sharpest angle of the dataset.
 LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset);
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include "ui/DisplayName.h"
+
 namespace fs = std::filesystem;
 
 FileBrowser fileBrowser(startDirectory());
@@ -31,8 +33,8 @@ BrowserEntry parentEntry() {
 }
 
 BrowserEntry makeEntry(const fs::path& name, bool isDirectory) {
-    return BrowserEntry{isDirectory, name, (isDirectory ? "[D] " : "[F] ") + name.string(),
-                        name.extension()};
+    const std::string label = (isDirectory ? "[D] " : "[F] ") + validUtf8(name.native());
+    return BrowserEntry{isDirectory, name, label, name.extension()};
 }
 
 // The path buttons and the ".." entry work element by element, so "." and ".." elements and a
@@ -76,7 +78,8 @@ std::string describeError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& described) {
-        return std::string("error: ") + described.what();
+        // The description quotes the path, whose bytes need not be UTF-8.
+        return "error: " + validUtf8(described.what());
     } catch (...) {
         return "unknown error";
     }
@@ -170,14 +173,42 @@ bool FileBrowser::matchesTypeFilter(const fs::path& extension) const {
     if (typeFilterIndex >= typeFilters.size()) {
         return true;
     }
-    return fs::path(lowercaseAscii(extension.string())) == fs::path(typeFilters[typeFilterIndex]);
+    const std::string lowered = lowercaseAscii(extension.string());
+    if (lowered.empty()) {
+        return false;
+    }
+    const std::string& filter = typeFilters[typeFilterIndex];
+    for (size_t start = 0; start <= filter.size();) {
+        const size_t end = std::min(filter.find(';', start), filter.size());
+        if (filter.compare(start, end - start, lowered) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 void FileBrowser::listDirectory() {
     entries.assign(1, parentEntry());
+    skippedCount = 0;
+    firstSkipped.clear();
+    uint32_t skipped = 0;
+    std::string firstSkippedItem;
     std::vector<std::pair<std::vector<uint32_t>, BrowserEntry>> keyed;
     for (const fs::directory_entry& item : fs::directory_iterator(currentDirectory)) {
-        const fs::file_status status = fs::status(item.path());
+        std::error_code error;
+        const fs::file_status status = fs::status(item.path(), error);
+        // A broken link (or an item removed meanwhile) is nothing to open: left out silently.
+        if (status.type() == fs::file_type::not_found) {
+            continue;
+        }
+        if (error) {
+            if (skipped++ == 0) {
+                firstSkippedItem =
+                    validUtf8(item.path().filename().native()) + " (" + error.message() + ")";
+            }
+            continue;
+        }
         if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
             continue;
         }
@@ -190,6 +221,8 @@ void FileBrowser::listDirectory() {
     for (auto& [key, entry] : keyed) {
         entries.push_back(std::move(entry));
     }
+    skippedCount = skipped;
+    firstSkipped = std::move(firstSkippedItem);
 }
 
 void FileBrowser::applyDirectory(const fs::path& directory) {
@@ -252,6 +285,20 @@ void FileBrowser::open() {
     openRequested = true;
 }
 
+std::string FileBrowser::statusLine() const {
+    std::string line = statusText;
+    if (skippedCount == 0) {
+        return line;
+    }
+    if (!line.empty()) {
+        line += '\n';
+    }
+    line += skippedCount == 1 ? "1 item cannot be examined and is not listed: "
+                              : std::to_string(skippedCount) +
+                                    " items cannot be examined and are not listed; the first: ";
+    return line + firstSkipped;
+}
+
 bool FileBrowser::hasSelected() const {
     return confirmed;
 }
@@ -274,7 +321,7 @@ void FileBrowser::refreshPlaces() {
     }
     std::ifstream mountTable("/proc/self/mounts");
     for (const fs::path& volume : mountedVolumes(mountTable, account.userName)) {
-        candidates.push_back(Place{volume, volume.filename().string()});
+        candidates.push_back(Place{volume, validUtf8(volume.filename().native())});
     }
     for (const Place& candidate : candidates) {
         std::error_code error;

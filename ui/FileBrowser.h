@@ -4,7 +4,9 @@
 // GL or Dear ImGui code, so tests use it without a display. The display pass, FileBrowser::display,
 // lives in ui/FileBrowserDialog.cpp and is drawn with Dear ImGui.
 //
-// Paths are POSIX paths. File-system errors never leave the browser: they become the status text
+// Paths are POSIX paths, whose names are bytes that need not be UTF-8; every text meant to be
+// shown (labels, status text, place labels) is valid UTF-8 (see ui/DisplayName.h), while names and
+// paths keep their bytes. File-system errors never leave the browser: they become the status text
 // ("error: " and the standard library's description, or "unknown error").
 
 #include <cstdint>
@@ -19,7 +21,8 @@
 struct BrowserEntry {
     bool isDirectory = false;         // true for directories and for the ".." entry
     std::filesystem::path name;       // file name without its directory; ".." for entry 0
-    std::string label;                // "[D] " or "[F] " followed by name; "[D] .." for entry 0
+    std::string label;                // "[D] " or "[F] " followed by validUtf8(name); "[D] .."
+                                      // for entry 0
     std::filesystem::path extension;  // name.extension(): ".obj" for scan.obj, ".gz" for
                                       // a.tar.gz; empty for "..", "README" and ".obj"
 };
@@ -28,7 +31,7 @@ struct BrowserEntry {
 struct Place {
     std::filesystem::path directory;  // absolute
     std::string label;                // "/" for the root, "~" for the home directory, else the
-                                      // volume's file name
+                                      // volume's file name as valid UTF-8
 };
 
 class FileBrowser {
@@ -46,7 +49,8 @@ public:
     // occurrence's position; typeFilterIndex becomes 0. Listing and selection are unchanged.
     void setTypeFilters(const std::vector<std::string>& filters);
     // True when there is no active filter (no filters, or typeFilterIndex out of range), or when
-    // the extension, lowercased, equals the active filter. An empty extension matches no filter.
+    // the extension, lowercased, equals the active filter or one of its ';'-separated parts (the
+    // filter ".obj;.vtk" shows both types). An empty extension matches no filter.
     bool matchesTypeFilter(const std::filesystem::path& extension) const;
 
     // Lists the shown directory afresh, clears the selection, confirmed and the status text and
@@ -80,8 +84,10 @@ public:
     void applyDirectory(const std::filesystem::path& directory);
     // Rebuilds entries from currentDirectory: the ".." entry, then directories, then regular
     // files (symbolic links followed; broken links and other kinds of items left out), sorted by
-    // sortKey. Throws std::filesystem::filesystem_error when the directory cannot be read or an
-    // item cannot be examined; entries then hold only the ".." entry.
+    // sortKey. An item that cannot be examined (a symbolic-link loop, an item the user may not
+    // examine) is left out as well and counted in skippedCount, so that the rest of the directory
+    // stays reachable. Throws std::filesystem::filesystem_error when the directory cannot be
+    // opened or read; entries then hold only the ".." entry and skippedCount is 0.
     void listDirectory();
     // The refresh button: lists the shown directory afresh and drops the selected names that are
     // no longer listed. A listing failure shows in the status text (entries: only "..").
@@ -89,6 +95,10 @@ public:
 
     // Rebuilds places from the account's home directory and /proc/self/mounts.
     void refreshPlaces();
+
+    // What the dialog's status line shows: statusText, then, on a line of its own when items of
+    // the listing were skipped, how many and why the first one was. Empty when there is neither.
+    std::string statusLine() const;
 
     int32_t width = 700;  // size of the dialog when it is first shown, in pixels
     int32_t height = 450;
@@ -98,6 +108,10 @@ public:
     bool openRequested = false;            // set by open, cleared at the end of every display pass
     bool confirmed = false;                // the user confirmed a file
     std::string statusText;                // shown in the dialog's status line; empty for none
+    // Items of the current listing that could not be examined, and "name (reason)" for the first
+    // of them (empty when there is none). Set by every listing.
+    uint32_t skippedCount = 0;
+    std::string firstSkipped;
     std::vector<std::string> typeFilters;  // lowercase, distinct, e.g. ".obj"; may be empty
     uint32_t typeFilterIndex = 0;          // the active filter
     std::filesystem::path currentDirectory;     // absolute path of the shown directory
@@ -118,6 +132,9 @@ private:
     void drawPathButtons();
     // Returns the directory the user activated in the list, if any.
     std::optional<std::filesystem::path> drawList();
+    // One row of the list, its label elided to labelWidth pixels; returns the directory the user
+    // activated in it, if any.
+    std::optional<std::filesystem::path> drawEntry(const BrowserEntry& entry, float labelWidth);
     void drawBottomLine();
     void drawTypeFilterSelector();
 };

@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "ui/DisplayName.h"
 #include "ui/FileBrowser.h"
 #include "ui/ImGuiCompat.h"
+#include "ui/ImGuiText.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +37,21 @@ const Place* containingPlace(const std::vector<Place>& places, const fs::path& d
 // Such names are system items on some file systems; they are listed but not shown.
 bool startsWithDollar(const fs::path& name) {
     return !name.empty() && name.native()[0] == '$';
+}
+
+// A label that shows `shown` and takes its identifier from the name as it is: what is shown of
+// two names can be the same (elided, or differing only in bytes that are not UTF-8).
+std::string labelWithId(const std::string& shown, const fs::path& name) {
+    return shown + "###" + name.native();
+}
+
+// Height of the status line, wrapped at the width of the window's content.
+float statusLineHeight(const std::string& line) {
+    if (line.empty()) {
+        return 0.0f;
+    }
+    return ImGui::CalcTextSize(line.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y +
+           ImGui::GetStyle().ItemSpacing.y;
 }
 
 }  // namespace
@@ -74,6 +93,7 @@ void FileBrowser::drawDirectoryBar() {
 void FileBrowser::drawPlaceSelector() {
     const Place* current = containingPlace(places, currentDirectory);
     const fs::path currentPlace = current != nullptr ? current->directory : fs::path();
+    const float dialogWidth = ImGui::GetWindowWidth();
     ImGui::PushItemWidth(4.0f * ImGui::GetFontSize());
     if (ImGui::BeginCombo("##select_place", current != nullptr ? current->label.c_str() : "")) {
         // Volumes come and go while the program runs; look again each time the list opens.
@@ -82,7 +102,9 @@ void FileBrowser::drawPlaceSelector() {
         }
         for (const Place& place : places) {
             const bool isCurrent = place.directory == currentPlace;
-            if (ImGui::Selectable(place.directory.c_str(), isCurrent) && !isCurrent) {
+            const std::string shown = uiDisplayName(place.directory.native(), dialogWidth);
+            if (ImGui::Selectable(labelWithId(shown, place.directory).c_str(), isCurrent) &&
+                !isCurrent) {
                 setDirectory(place.directory);
             }
         }
@@ -92,6 +114,18 @@ void FileBrowser::drawPlaceSelector() {
 }
 
 void FileBrowser::drawPathButtons() {
+    // The buttons share the rest of the line with the refresh button; names too long for their
+    // share are elided.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float buttonMargin = 2.0f * style.FramePadding.x + style.ItemSpacing.x;
+    std::vector<float> textWidths;
+    for (const fs::path& element : currentDirectory) {
+        textWidths.push_back(uiTextWidth(validUtf8(element.native())));
+    }
+    const float textSpace = ImGui::GetContentRegionAvail().x - uiTextWidth("*") - buttonMargin -
+                            static_cast<float>(textWidths.size()) * buttonMargin;
+    const float maxTextWidth = sharedWidthLimit(textWidths, textSpace);
+
     int clickedSegment = -1;
     int k = 0;
     for (const fs::path& element : currentDirectory) {
@@ -99,7 +133,8 @@ void FileBrowser::drawPathButtons() {
         if (k > 0) {
             ImGui::SameLine();
         }
-        if (ImGui::SmallButton(element.c_str())) {
+        const std::string shown = uiDisplayName(element.native(), maxTextWidth);
+        if (ImGui::SmallButton(labelWithId(shown, element).c_str())) {
             clickedSegment = k;
         }
         ImGui::PopID();
@@ -118,41 +153,56 @@ void FileBrowser::drawPathButtons() {
 
 std::optional<fs::path> FileBrowser::drawList() {
     std::optional<fs::path> pendingDirectory;
-    const float reserve = ImGui::GetFrameHeightWithSpacing();
+    // Room below the list for the buttons and the status line.
+    const float reserve = ImGui::GetFrameHeightWithSpacing() + statusLineHeight(statusLine());
     ImGui::BeginChild("ch", ImVec2(0.0f, -reserve), ImGuiChildFlags_Borders, 0);
+    std::vector<const BrowserEntry*> shownEntries;
     for (const BrowserEntry& entry : entries) {
-        const bool shown = (entry.isDirectory || matchesTypeFilter(entry.extension)) &&
-                           !startsWithDollar(entry.name);
-        if (!shown) {
-            continue;
+        if ((entry.isDirectory || matchesTypeFilter(entry.extension)) &&
+            !startsWithDollar(entry.name)) {
+            shownEntries.push_back(&entry);
         }
-        const bool isSelected = selection.count(entry.name) > 0;
-        if (ImGui::Selectable(entry.label.c_str(), isSelected,
-                              ImGuiSelectableFlags_NoAutoClosePopups) &&
-            !entry.isDirectory) {
-            selection = {entry.name};
-        }
-        const bool doubleClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left) &&
-                                   ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
-        const bool gamepadActivated =
-            !doubleClicked && isGamepadFaceDownPressed() && ImGui::IsItemHovered();
-        if (!doubleClicked && !gamepadActivated) {
-            continue;
-        }
-        if (entry.isDirectory) {
-            pendingDirectory =
-                entry.name == ".." ? currentDirectory.parent_path() : currentDirectory / entry.name;
-            if (gamepadActivated) {
-                ImGui::SetKeyboardFocusHere(-1);
+    }
+    const float labelWidth = ImGui::GetContentRegionAvail().x;
+    // Only the rows in view are laid out: a folder can hold tens of thousands of items.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(shownEntries.size()));
+    while (clipper.Step()) {
+        for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+            if (std::optional<fs::path> activated = drawEntry(*shownEntries[row], labelWidth)) {
+                pendingDirectory = std::move(activated);
             }
-        } else {
-            selection = {entry.name};
-            confirmed = true;
-            ImGui::CloseCurrentPopup();
         }
     }
     ImGui::EndChild();
     return pendingDirectory;
+}
+
+std::optional<fs::path> FileBrowser::drawEntry(const BrowserEntry& entry, float labelWidth) {
+    const bool isSelected = selection.count(entry.name) > 0;
+    const std::string label = uiDisplayName(entry.label, labelWidth);
+    if (ImGui::Selectable(labelWithId(label, entry.name).c_str(), isSelected,
+                          ImGuiSelectableFlags_NoAutoClosePopups) &&
+        !entry.isDirectory) {
+        selection = {entry.name};
+    }
+    const bool doubleClicked = ImGui::IsItemClicked(ImGuiMouseButton_Left) &&
+                               ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    const bool gamepadActivated =
+        !doubleClicked && isGamepadFaceDownPressed() && ImGui::IsItemHovered();
+    if (!doubleClicked && !gamepadActivated) {
+        return std::nullopt;
+    }
+    if (!entry.isDirectory) {
+        selection = {entry.name};
+        confirmed = true;
+        ImGui::CloseCurrentPopup();
+        return std::nullopt;
+    }
+    if (gamepadActivated) {
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    return entry.name == ".." ? currentDirectory.parent_path() : currentDirectory / entry.name;
 }
 
 void FileBrowser::drawBottomLine() {
@@ -164,13 +214,17 @@ void FileBrowser::drawBottomLine() {
     if (ImGui::Button("cancel")) {
         ImGui::CloseCurrentPopup();
     }
-    if (!statusText.empty()) {
-        ImGui::SameLine();
-        ImGui::Text("%s", statusText.c_str());
-    }
     if (!typeFilters.empty()) {
         ImGui::SameLine();
         drawTypeFilterSelector();
+    }
+    // On lines of its own below the buttons, wrapped, so that no part of it is cut off at the
+    // dialog's edge.
+    const std::string line = statusLine();
+    if (!line.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(line.c_str());
+        ImGui::PopTextWrapPos();
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "camera/FlyCamera.h"
@@ -16,7 +18,9 @@
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 #include "ui/ColorLegend.h"
+#include "ui/DisplayName.h"
 #include "ui/FileBrowser.h"
+#include "ui/ImGuiText.h"
 #include "ui/RecentFiles.h"
 
 bool showStatistics = true;
@@ -31,6 +35,13 @@ BackgroundLoader* shownLoader = nullptr;
 ScreenshotRequest screenshotRequest;
 
 constexpr float sectionIndent = 20.0f;
+// Longer file names and folders are elided in the statistics window, the recent files menu and the
+// progress line, which would otherwise outgrow the screen.
+constexpr float fileNameWidthInFontSizes = 24.0f;
+
+std::string shownFileName(std::string_view bytes) {
+    return uiDisplayName(bytes, fileNameWidthInFontSizes * ImGui::GetFontSize());
+}
 
 // Opens an indented content block under a collapsing header; false (and nothing to close) while
 // the header is closed. idScope, when given, keeps labels that repeat across sections distinct.
@@ -71,7 +82,9 @@ void drawRecentFileItems() {
     for (size_t index = 0; index < recentFiles.size(); ++index) {
         const std::filesystem::path path = recentFiles[index];
         ImGui::PushID(static_cast<int>(index));
-        if (ImGui::MenuItem(path.filename().c_str(), path.parent_path().c_str())) {
+        const std::string name = shownFileName(path.filename().native());
+        const std::string folder = shownFileName(path.parent_path().native());
+        if (ImGui::MenuItem(name.c_str(), folder.c_str())) {
             chosen = recentFiles[index];
         }
         ImGui::PopID();
@@ -126,7 +139,7 @@ void drawNotice(std::string& message, const ImVec4& color, const char* dismissLa
         return;
     }
     ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::TextWrapped("%s", message.c_str());
+    ImGui::TextWrapped("%s", validUtf8(message).c_str());
     ImGui::PopStyleColor();
     if (ImGui::Button(dismissLabel)) {
         message.clear();
@@ -147,7 +160,7 @@ void drawLoadProgress() {
     char overlay[96];
     std::snprintf(overlay, sizeof overlay, "%.1f / %.1f MB, %.1f MB/s", megabytesRead, fileMegabytes, rate);
 
-    ImGui::Text("Loading %s", figures.fileName.c_str());
+    ImGui::Text("Loading %s", shownFileName(figures.fileName).c_str());
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), overlay);
     if (figures.cancelling) {
         ImGui::TextUnformatted("Cancelling ...");
@@ -289,11 +302,19 @@ void recordFrameRate(float frameRate) {
     }
 }
 
+// The figures of a file in its own units, which was fitted into the unit cube for drawing.
+void drawOriginalFigures(const LineDataset& dataset) {
+    const double* low = dataset.originalBoundsMin;
+    const double* high = dataset.originalBoundsMax;
+    ImGui::Text("Original-Bounds:  (%g, %g, %g) - (%g, %g, %g)", low[0], low[1], low[2], high[0], high[1], high[2]);
+    ImGui::Text("Original-Data:    %g - %g", dataset.originalDataMin, dataset.originalDataMax);
+}
+
 void drawDatasetInformation(const LineDataset& dataset) {
     if (!beginSection("Dataset Information", ImGuiTreeNodeFlags_DefaultOpen)) {
         return;
     }
-    ImGui::Text("File:             %s", dataset.fileName.c_str());
+    ImGui::Text("File:             %s", shownFileName(dataset.fileName).c_str());
     ImGui::Text("Line-Count:       %d", dataset.lineCount);
     ImGui::Text("Polyline-Count:   %d", static_cast<int>(dataset.polylines.size()));
     ImGui::Text("Vertex-Count:     %d", dataset.vertexCount);
@@ -301,6 +322,9 @@ void drawDatasetInformation(const LineDataset& dataset) {
     ImGui::Text("Dimensions:       %.1f x %.1f x %.1f", dataset.boundsMax[0] - dataset.boundsMin[0],
                 dataset.boundsMax[1] - dataset.boundsMin[1], dataset.boundsMax[2] - dataset.boundsMin[2]);
     ImGui::Text("Data-Bounds:  %.5f - %.5f", dataset.dataMin, dataset.dataMax);
+    if (dataset.fitted) {
+        drawOriginalFigures(dataset);
+    }
     ImGui::Separator();
     ImGui::Text("Loading-Time:     %.3f s", dataset.loadingTime);
     ImGui::Text("Preprocess-Time:  %.3f s", dataset.preprocessTime);
@@ -371,6 +395,12 @@ void resetView() {
 void reportLoadFailure(std::string message) {
     std::cerr << message << '\n';
     loadMessage = std::move(message);
+}
+
+void reportLoadWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        loadMessage += (loadMessage.empty() ? "" : "\n") + warning;
+    }
 }
 
 void drawToolBox() {

@@ -58,6 +58,11 @@ void reportScreenshot(std::string message);
 // error stream.
 void reportLoadFailure(std::string message);
 
+// Shows what a successful load warned about (a file cut short, cells skipped), one line each, where
+// load failures are shown; the loader already wrote them to the standard error stream. Nothing
+// changes for an empty list.
+void reportLoadWarnings(const std::vector<std::string>& warnings);
+
 // Whether the "Statistics" window is shown: true at start; its close button sets it to false for
 // the rest of the run.
 extern bool showStatistics;

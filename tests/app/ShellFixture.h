@@ -13,6 +13,8 @@
 #include "platform/ClientArea.h"
 #include "app/Shell.h"
 #include "camera/FlyCamera.h"
+#include "render/RenderSettings.h"
+#include "ui/ToolBox.h"
 
 // Processes events until the condition holds; the X server delivers them asynchronously.
 inline bool processEventsUntil(const std::function<bool()>& condition) {
@@ -31,10 +33,13 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-        // Earlier tests in this process may have resized the window or moved the camera.
+        // Earlier tests in this process may have resized the window, moved the camera or changed
+        // the settings.
         clientWidth = 1024;
         clientHeight = 768;
         flyCamera = FlyCamera{};
+        renderSettings = RenderSettings{};
+        showStatistics = true;
         startUp();
         frameStart = std::chrono::steady_clock::now();
     }

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,13 +16,17 @@
 #include <stb/stb_image.h>
 
 #include "app/DataLoad.h"
+#include "data/AddressSanitizer.h"
+#include "app/Frame.h"
 #include "app/Screenshot.h"
 #include "data/BackgroundLoad.h"
 #include "platform/Mouse.h"
 #include "render/FrameConstants.h"
 #include "render/LineGeometryUpload.h"
+#include "render/PictureFile.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
+#include "tests/render/PassCounter.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
@@ -119,6 +125,101 @@ void runFramesUntilLoaded() {
     }));
 }
 
+// A window manager's storm: 20 sizes alternating between 2560 x 1440 and 2540 x 1420, requested as
+// fast as the window takes them. The sizes are applied once per frame at most and the k-buffer
+// made for the larger size serves the smaller one. Prints the seconds from the last request to
+// the first frame drawn at the last size.
+TEST_F(ShellTest, AResizeStormEndsInAFrameAtTheLastSizeAndKeepsTheLargerKBuffer) {
+    const int sizes[2][2] = {{2560, 1440}, {2540, 1420}};
+    for (int i = 0; i < 20; ++i) {
+        glfwSetWindowSize(mainWindow, sizes[i % 2][0], sizes[i % 2][1]);
+    }
+    const auto lastRequest = std::chrono::steady_clock::now();
+    const auto deadline = lastRequest + std::chrono::seconds(120);
+    int frames = 0;
+    while (!(clientWidth == 2540 && clientHeight == 1420) && std::chrono::steady_clock::now() < deadline) {
+        processPendingEvents();
+        runFrame();
+        ++frames;
+    }
+    glFinish();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - lastRequest;
+    std::printf("resize storm: first frame at 2540 x 1420 %.3f s after the last of 20 requests (%d frames)\n",
+                seconds.count(), frames);
+    ASSERT_EQ(clientWidth, 2540);
+    ASSERT_EQ(clientHeight, 1420);
+
+    GLint64 bytes = 0;
+    glGetNamedBufferParameteri64v(renderer.kBuffer, GL_BUFFER_SIZE, &bytes);
+    EXPECT_GE(bytes, GLint64{2560} * 1440 * 128);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 2540);
+    EXPECT_EQ(viewport[3], 1420);
+}
+
+// A device without memory for the new size's k-buffer (the limit stands in for it): the viewer
+// goes on at the old size with its resources and the tool box says why; a later size that fits
+// is taken and the message goes.
+TEST_F(ShellTest, ASizeWhoseKBufferIsRefusedKeepsTheOldSizeAndTheToolBoxSaysSo) {
+    const GLuint kBuffer = renderer.kBuffer;
+    kBufferByteLimit = renderer.kBufferSize;
+    glfwSetWindowSize(mainWindow, 1280, 960);
+    const bool reported = processEventsUntil([] { return !loadMessage.empty(); });
+    kBufferByteLimit = std::numeric_limits<int64_t>::max();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(loadMessage,
+              "Not enough graphics memory for 1280 x 960: the picture stays at 1024 x 768 (Failed to create "
+              "buffer, GL error 0x0505)");
+    EXPECT_EQ(clientWidth, 1024);
+    EXPECT_EQ(clientHeight, 768);
+    EXPECT_EQ(renderer.kBuffer, kBuffer);
+    EXPECT_EQ(renderer.kBufferSize, 1024 * 768 * 128);
+    runFrame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    glfwSetWindowSize(mainWindow, 1000, 700);
+    ASSERT_TRUE(processEventsUntil([] { return clientWidth == 1000; }));
+    EXPECT_EQ(clientHeight, 700);
+    EXPECT_EQ(loadMessage, "");
+}
+
+// While nothing changes, a frame draws the user interface over the kept composite: the tubes are
+// not drawn again, and the window shows the bytes of the frame that drew them.
+TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
+#ifdef FILUMEN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the user interface does not hold still between frames as slow as the sanitizer build's";
+#endif
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("filumen_kept_frame_" + std::to_string(getpid()) + ".obj");
+    std::ofstream(file) << "v 0.2 0.4 0.5\nvt 0.1\nv 0.5 0.5 0.5\nvt 0.5\nv 0.8 0.6 0.5\nvt 0.9\n"
+                           "v 0.9 0.7 0.5\nvt 1.0\nl\n";
+    // The statistics window's frame-rate figure changes from frame to frame.
+    showStatistics = false;
+    renderSettings.staticRadius = 0.02f;
+    flyCamera.position = Float4{0.5f, 0.5f, -1.0f, 1.0f};
+    // The tool box fits its width to its content over its first frames.
+    for (int frame = 0; frame < 3; ++frame) {
+        renderFrame();
+    }
+    requestDataLoad(file.string());
+    runFramesUntilLoaded();
+    std::filesystem::remove(file);
+    ASSERT_EQ(loadMessage, "");
+    // The tool box shrinks back over the frames after its progress bar went away.
+    for (int frame = 0; frame < 3; ++frame) {
+        renderFrame();
+    }
+
+    renderSettings.staticRadius = 0.025f;
+    EXPECT_GT(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "a changed setting is drawn";
+    const std::vector<uint8_t> drawn = readBackBuffer(clientWidth, clientHeight);
+    glfwSwapBuffers(mainWindow);
+    EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "nothing changed";
+    EXPECT_TRUE(readBackBuffer(clientWidth, clientHeight) == drawn);
+    glfwSwapBuffers(mainWindow);
+}
+
 // A temporary folder named with the process id, so test runs of other build trees keep out.
 struct ScratchFolder {
     explicit ScratchFolder(const std::string& name)
@@ -144,7 +245,8 @@ void writeLines(const std::filesystem::path& path, int polylines) {
 // background and is uploaded between two frames, and the next frame takes its vertex buffer over.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
-    EXPECT_EQ(fileBrowser.typeFilters, std::vector<std::string>{".obj"});
+    EXPECT_EQ(fileBrowser.typeFilters, (std::vector<std::string>{".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk",
+                                                                  ".tck", ".trk", ".csv"}));
     ScratchFolder folder("filumen_shell_load");
     writeLines(folder.path / "two lines.obj", 2);
 

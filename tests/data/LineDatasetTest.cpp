@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "TestVertices.h"
@@ -208,6 +211,51 @@ TEST(PreprocessLines, SkipsEmptyPolylines) {
     EXPECT_EQ(curvatures(mixed), expected);
     EXPECT_EQ(mixed.dataMin, 0.2f);
     EXPECT_EQ(mixed.polylines.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The successor of a vertex is measured before it is clamped: an infinite one makes the angle NaN,
+// which resets the running angle range of a pass in order.
+Polyline nanAngle() {
+    return {parsedVertex(0.0f, 0.0f, 0.0f, 0.3f), parsedVertex(0.5f, 0.0f, 0.0f, 0.1f),
+            parsedVertex(kInf, 0.0f, 0.0f, 0.9f)};
+}
+
+Polyline zigzag(float height) {
+    return {parsedVertex(0.1f, 0.1f, 0.1f, 0.5f), parsedVertex(0.2f, height, 0.1f, 0.6f),
+            parsedVertex(0.3f, 0.1f, 0.1f, 0.7f), parsedVertex(0.4f, 0.9f, 0.2f, kNaN)};
+}
+
+// Split into runs on several threads, preprocessing gives the result of the single pass in order,
+// also where NaN angles make that pass's angle range depend on the order.
+TEST(PreprocessLinesSplit, SameAsSinglePass) {
+    const std::vector<std::vector<Polyline>> cases = {
+        {rightAngle(), zigzag(0.3f), straightRun(), zigzag(0.8f)},
+        {nanAngle(), rightAngle(), zigzag(0.3f)},
+        {rightAngle(), nanAngle(), zigzag(0.3f), {}, zigzag(0.2f)},
+        {zigzag(0.3f), rightAngle(), nanAngle()},
+        {zigzag(0.3f), nanAngle(), {}, {parsedVertex(0.5f, 0.5f, 0.5f, 0.5f)}, straightRun()},
+        {nanAngle(), nanAngle(), zigzag(0.4f), nanAngle(), rightAngle()},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        LineDataset singlePass;
+        singlePass.polylines = cases[c];
+        preprocessLines(singlePass, {1, SIZE_MAX});
+        for (const PreprocessSplit split : {PreprocessSplit{3, 1}, PreprocessSplit{2, 4}}) {
+            SCOPED_TRACE("case " + std::to_string(c) + ", " + std::to_string(split.verticesPerRange) +
+                         " vertices per range");
+            LineDataset dataset;
+            dataset.polylines = cases[c];
+            preprocessLines(dataset, split);
+            EXPECT_EQ(describeDifference(dataset.polylines, singlePass.polylines), "");
+            expectSameFigures(dataset, singlePass);
+        }
+    }
 }
 
 }  // namespace

@@ -3,47 +3,36 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
+#include "ProcessMemory.h"
+#include "TestFolder.h"
 #include "TestVertices.h"
 #include "data/LineParser.h"
 
 namespace fs = std::filesystem;
+
 
 namespace {
 
 const std::string kText = "v 0.1 0.2 0.3\nvt 0.5\nv 0.4 0.5 0.6\nvt 0.7\nv 0.7 0.2 0.6\nvt 0.1\n"
                           "l 1 2 3\nv 0.9 0.9 0.9\nvt 0.3\nl 4\n";
 
-class LoadLineFile : public testing::Test {
+class LoadLineFile : public TestFolder {
 protected:
-    void SetUp() override {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory = fs::temp_directory_path() /
-                    ("filumen-data-" + std::string(info->name()) + "-" +
-                     std::to_string(::getpid()));
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-    }
-
-    void TearDown() override { fs::remove_all(directory); }
-
-    std::string writeFile(const std::string& name, const std::string& bytes) const {
-        const fs::path path = directory / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
     // A socket cannot be opened as a file stream, even by root.
     std::string makeSocket(const std::string& name) const {
         const std::string path = (directory / name).string();
@@ -57,8 +46,6 @@ protected:
         ::close(handle);
         return path;
     }
-
-    fs::path directory;
 };
 
 std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
@@ -68,22 +55,6 @@ std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
         return error.what();
     }
     return "no exception";
-}
-
-void expectInitialStatistics(const LineDataset& dataset) {
-    const LineDataset initial;
-    EXPECT_EQ(dataset.loadingTime, initial.loadingTime);
-    EXPECT_EQ(dataset.preprocessTime, initial.preprocessTime);
-    for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(dataset.boundsMin[axis], initial.boundsMin[axis]);
-        EXPECT_EQ(dataset.boundsMax[axis], initial.boundsMax[axis]);
-    }
-    EXPECT_EQ(dataset.dataMin, initial.dataMin);
-    EXPECT_EQ(dataset.dataMax, initial.dataMax);
-    EXPECT_EQ(dataset.lineCount, initial.lineCount);
-    EXPECT_EQ(dataset.vertexCount, initial.vertexCount);
-    EXPECT_EQ(dataset.maxSegmentLength, initial.maxSegmentLength);
-    EXPECT_EQ(dataset.maxNeighbourLengthSum, initial.maxNeighbourLengthSum);
 }
 
 TEST_F(LoadLineFile, HoldsParsedAndPreprocessedPolylines) {
@@ -203,15 +174,47 @@ TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
     const std::vector<Polyline> loaded = dataset.polylines;
 
     EXPECT_EQ(runtimeErrorOf(dataset, writeFile("second.txt", kText)), "extension error: .txt");
-    expectInitialStatistics(dataset);
+    EXPECT_EQ(dataset.loadingTime, 0.0f);
+    EXPECT_EQ(dataset.preprocessTime, 0.0f);
+    expectSameFigures(dataset, LineDataset());
     EXPECT_EQ(dataset.fileName, "first.obj");
     EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
 
     loadLineFile(dataset, writeFile("first.obj", kText));
     EXPECT_EQ(runtimeErrorOf(dataset, makeSocket("third.obj")), "failed to load file third.obj");
-    expectInitialStatistics(dataset);
+    EXPECT_EQ(dataset.loadingTime, 0.0f);
+    EXPECT_EQ(dataset.preprocessTime, 0.0f);
+    expectSameFigures(dataset, LineDataset());
     EXPECT_EQ(dataset.fileName, "third.obj");
     EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
+}
+
+// Loads path with 48 MiB of address space left, prints the failure and exits: 0 when the file name
+// was taken, as for any load failure after the file was found.
+[[noreturn]] void loadUnderAddressSpaceLimit(const std::string& path) {
+    const rlim_t limit = static_cast<rlim_t>(mappedBytes()) + (rlim_t(48) << 20);
+    const rlimit addressSpace{limit, limit};
+    setrlimit(RLIMIT_AS, &addressSpace);
+    LineDataset dataset;
+    std::fprintf(stderr, "%s\n", runtimeErrorOf(dataset, path).c_str());
+    std::_Exit(dataset.fileName == "big.obj" ? 0 : 1);
+}
+
+// Under an address-space limit (as `ulimit -v` sets) a file whose vertices do not fit fails like
+// any load, with a message, instead of letting std::bad_alloc out.
+TEST_F(LoadLineFile, OutOfMemoryFailsWithMessage) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit leaves";
+#endif
+    std::string text = "v 0.1 0.2 0.3\n";
+    for (int i = 0; i < 4000000; ++i) {
+        text += "vt 0\n";  // 5 characters for a vertex of 20 bytes
+    }
+    const std::string path = writeFile("big.obj", text + "l\n");
+    text = std::string();
+
+    EXPECT_EXIT(loadUnderAddressSpaceLimit(path), testing::ExitedWithCode(0),
+                "^not enough memory to load file big\\.obj\n$");
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ std::vector<ParseCase> conversionCases() {
     };
 }
 
-// The "l" record jumps (D + 1) x n characters, D being the digit count of the vertices closed
-// before it, unless a CR or the end of the text follows the letter.
-std::vector<ParseCase> jumpCases() {
+// An "l" record closes the polyline and ends its line, whatever its index list holds: a list
+// shorter than the polyline (as some writers produce) keeps the lines after it.
+std::vector<ParseCase> lRecordCases() {
     const std::string threeVertices = "v 0.1 0.2 0.3\nvt 0.1\nvt 0.2\nvt 0.3\n";
     const Polyline firstThree = {parsedVertex(0.1f, 0.2f, 0.3f, 0.1f),
                                  parsedVertex(0.1f, 0.2f, 0.3f, 0.2f),
@@ -123,21 +123,37 @@ std::vector<ParseCase> jumpCases() {
         tenVertices += "v 0.1 0.2 0.3\nvt 0.5\n";
         firstTen.push_back(kFirst);
     }
+    const std::string twelveVertices = tenVertices + "v 0.1 0.2 0.3\nvt 0.5\nvt 0.5\n";
+    const Polyline firstTwelve(12, kFirst);
     return {
-        {"CrAfterLetterPreventsJump", threeVertices + "l\r\nv 0.4 0.5 0.6\nvt 0.7\nl 4\n",
+        {"CrAfterLetter", threeVertices + "l\r\nv 0.4 0.5 0.6\nvt 0.7\nl 4\n",
          {firstThree, {kSecond}}, ""},
-        // The jump of 6 lands inside the next "v" line; the LF it passes is not counted.
-        {"ShortIndexListRunsIntoNextLine",
-         threeVertices + "l\nv 0.4 0.5 0.6\nvt 0.7\nl 4\nvt x\n",
-         {firstThree, {parsedVertex(0.1f, 0.2f, 0.3f, 0.7f)}}, vtMessage("x", 8)},
-        // Ten closed vertices make D = 2: the jump of 3 after "l 9" ends on its LF, so the next
-        // line is skipped and that LF is not counted.
-        {"TwoDigitCountWidensJump",
-         tenVertices + "l 1 2 3 4 5 6 7 8 9 10\nv 0.4 0.5 0.6\nvt 0.7\nl 9\nv 0.9 0.9 0.9\n"
-                       "vt 0.7\nl 12\nvt x\n",
-         {firstTen, {kSecond}, {kSecond}}, vtMessage("x", 27)},
-        {"JumpPastEndEndsParse", threeVertices + "l 1", {firstThree}, ""},
+        {"NoIndexListKeepsNextLines", threeVertices + "l\nv 0.4 0.5 0.6\nvt 0.7\nl 4\nvt x\n",
+         {firstThree, {kSecond}}, vtMessage("x", 9)},
+        {"FirstAndLastIndexOnly", twelveVertices + "l 1 12\nv 0.4 0.5 0.6\nvt 0.7\nl 13\n",
+         {firstTwelve, {kSecond}}, ""},
+        {"FullTwoDigitIndexList",
+         tenVertices + "l 1 2 3 4 5 6 7 8 9 10\nv 0.4 0.5 0.6\nvt 0.7\nl 11\nvt x\n",
+         {firstTen, {kSecond}}, vtMessage("x", 25)},
+        {"IndexListPastEndOfText", threeVertices + "l 1", {firstThree}, ""},
+        {"ShortListBeforeEndOfText", twelveVertices + "l 1\nvt 0.7\nl",
+         {firstTwelve, {parsedVertex(0.1f, 0.2f, 0.3f, 0.7f)}}, ""},
         {"LetterLAtEndOfText", threeVertices + "l", {firstThree}, ""},
+    };
+}
+
+// Tokens are echoed as they stand, except control characters, which would reach the terminal.
+std::vector<ParseCase> echoCases() {
+    using namespace std::string_literals;  // "..."s keeps the NUL bytes inside the text
+    return {
+        {"EscapeSequence", "v \x1b[2J 0.1 0.2 0.3\nvt 0.5\nl 1\n", {{kFirst}},
+         vMessage("\\x1b[2J", 0, 1)},
+        {"TabDeleteAndNul", "v 0.1 0.2 0.3\nvt a\tb\x7f\0 0.5\nl 1\n"s, {{kFirst}},
+         vtMessage("a\\x09b\\x7f\\x00", 2)},
+        {"LowestAndHighestControlBytes", "v 0.1 0.2 0.3\nvt \x01\x1f 0.5\nl 1\n",
+         {{kFirst}}, vtMessage("\\x01\\x1f", 2)},
+        {"PrintableAndHighBytesAsTheyStand", "v 0.1 0.2 0.3\nvt ~\\x\xe9\x80 0.5\nl 1\n",
+         {{kFirst}}, vtMessage("~\\x\xe9\x80", 2)},
     };
 }
 
@@ -159,9 +175,10 @@ std::string caseName(const testing::TestParamInfo<ParseCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Records, ParseText, testing::ValuesIn(recordCases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Conversion, ParseText, testing::ValuesIn(conversionCases()), caseName);
-INSTANTIATE_TEST_SUITE_P(LJump, ParseText, testing::ValuesIn(jumpCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(LRecord, ParseText, testing::ValuesIn(lRecordCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Echo, ParseText, testing::ValuesIn(echoCases()), caseName);
 
-// Parsing stops at text[size] (the NUL); bytes the caller keeps behind it are never read.
+// Parsing stops at text[size]; bytes the caller keeps behind it are never read.
 TEST(ParseTextBounds, StopsAtTerminatingNul) {
     const std::string text = kFiveLines + std::string(1, '\0') + "l 1\n";
     const std::vector<Polyline> polylines = parseLineText(text.c_str(), kFiveLines.size());

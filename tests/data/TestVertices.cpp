@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 LineVertex parsedVertex(float x, float y, float z, float data) {
     return LineVertex{{x, y, z}, data, -1.0f};
@@ -62,4 +65,38 @@ std::string describeDifference(const std::vector<Polyline>& actual,
         }
     }
     return "";
+}
+
+void expectSameFigures(const LineDataset& actual, const LineDataset& expected) {
+    const float actualFigures[] = {actual.boundsMin[0], actual.boundsMin[1], actual.boundsMin[2],
+                                   actual.boundsMax[0], actual.boundsMax[1], actual.boundsMax[2],
+                                   actual.dataMin, actual.dataMax, actual.maxSegmentLength,
+                                   actual.maxNeighbourLengthSum};
+    const float expectedFigures[] = {
+        expected.boundsMin[0], expected.boundsMin[1], expected.boundsMin[2],
+        expected.boundsMax[0], expected.boundsMax[1], expected.boundsMax[2],
+        expected.dataMin, expected.dataMax, expected.maxSegmentLength,
+        expected.maxNeighbourLengthSum};
+    for (size_t i = 0; i < std::size(actualFigures); ++i) {
+        EXPECT_TRUE(sameFloat(actualFigures[i], expectedFigures[i]))
+            << "figure " << i << ": " << actualFigures[i] << ", expected " << expectedFigures[i];
+    }
+    EXPECT_EQ(actual.lineCount, expected.lineCount);
+    EXPECT_EQ(actual.vertexCount, expected.vertexCount);
+    EXPECT_EQ(actual.fitted, expected.fitted);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(actual.originalBoundsMin[axis], expected.originalBoundsMin[axis]) << axis;
+        EXPECT_EQ(actual.originalBoundsMax[axis], expected.originalBoundsMax[axis]) << axis;
+    }
+    EXPECT_EQ(actual.originalDataMin, expected.originalDataMin);
+    EXPECT_EQ(actual.originalDataMax, expected.originalDataMax);
+    EXPECT_EQ(actual.loadWarnings, expected.loadWarnings);
+}
+
+void expectSameDataset(const LineDataset& actual, const LineDataset& expected) {
+    EXPECT_EQ(actual.fileName, expected.fileName);
+    EXPECT_EQ(describeDifference(actual.polylines, expected.polylines), "");
+    EXPECT_EQ(actual.loadingTime, expected.loadingTime);
+    EXPECT_EQ(actual.preprocessTime, expected.preprocessTime);
+    expectSameFigures(actual, expected);
 }

@@ -16,3 +16,12 @@ bool sameFloat(float a, float b);
 // included. Otherwise a description of the first difference.
 std::string describeDifference(const std::vector<Polyline>& actual,
                                const std::vector<Polyline>& expected);
+
+// Expects every figure of actual that loading and preprocessing give (bounds, data range, counts,
+// length maxima, the fitting figures and loadWarnings; not the timings) to equal expected's, floats
+// compared with sameFloat.
+void expectSameFigures(const LineDataset& actual, const LineDataset& expected);
+
+// Expects the file name, the polylines (as describeDifference compares them), the timings and the
+// figures to match.
+void expectSameDataset(const LineDataset& actual, const LineDataset& expected);

@@ -3,17 +3,25 @@
 // samples folder and a sample in the dialog, and checks that the picture then shows tubes, the
 // tool box and the statistics with the dataset information. The screenshots are kept next to the
 // test executable for a person to look at.
+//
+// The test must fail fast and leave nothing behind, however it ends: the server and the viewer run
+// in process groups of their own and are killed on every way out of the test process, and an X
+// error about the viewer's window (it is gone once the viewer has ended) is no reason to end it.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +33,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "data/LineDataFile.h"
 #include "ui/FileBrowser.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -38,43 +45,6 @@ namespace {
 constexpr int viewerWidth = 1024;
 constexpr int viewerHeight = 768;
 
-pid_t spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
-}
-
-// Runs a command to its end; true when it exits with status 0.
-bool run(const std::vector<std::string>& arguments) {
-    const pid_t pid = spawn(arguments);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void stop(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
-
-// True once the process has ended; pid is then reaped and set to -1.
-bool exited(pid_t& pid) {
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-    }
-    return pid <= 0;
-}
-
 bool waitUntil(std::chrono::seconds limit, const std::function<bool()>& condition) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
@@ -84,6 +54,115 @@ bool waitUntil(std::chrono::seconds limit, const std::function<bool()>& conditio
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Process groups of the children that are still running. Each child leads a group of its own, so
+// that killing the group also ends whatever it started.
+std::vector<pid_t> runningChildren;
+
+// SIGTERM lets the X server remove its lock file and socket.
+void killRunningChildren() {
+    for (const pid_t child : runningChildren) {
+        kill(-child, SIGTERM);
+    }
+}
+
+void forget(pid_t child) {
+    runningChildren.erase(std::remove(runningChildren.begin(), runningChildren.end(), child),
+                          runningChildren.end());
+}
+
+// Starts a program found on PATH, with its standard output and error going to outputFile when one
+// is given. The child dies with the test process, however that ends: by a signal, through the
+// kernel; by exit, through killRunningChildren, which the test suite registers with atexit.
+// Returns -1 when the child cannot be created.
+pid_t spawn(const std::vector<std::string>& arguments, const char* outputFile = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);  // the test process died before the line above
+        }
+        const int output =
+            outputFile != nullptr ? open(outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+        if (output >= 0) {
+            dup2(output, STDOUT_FILENO);
+            dup2(output, STDERR_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        // Also here: the parent may signal the group before the child has run.
+        setpgid(pid, pid);
+        runningChildren.push_back(pid);
+    }
+    return pid;
+}
+
+// Runs a command to its end; true when it exits with status 0.
+bool run(const std::vector<std::string>& arguments) {
+    const pid_t pid = spawn(arguments);
+    int status = 0;
+    const bool reaped = pid > 0 && waitpid(pid, &status, 0) == pid;
+    forget(pid);
+    return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Asks the child and all it started to end, kills them when the child has not ended within five
+// seconds, and reaps it; pid becomes -1.
+void stop(pid_t& pid) {
+    if (pid <= 0) {
+        return;
+    }
+    kill(-pid, SIGTERM);
+    if (!waitUntil(std::chrono::seconds(5), [&] { return waitpid(pid, nullptr, WNOHANG) == pid; })) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    forget(pid);
+    pid = -1;
+}
+
+// The child's wait status once it has ended (it is then reaped and pid becomes -1), or nothing
+// while it runs.
+std::optional<int> endStatus(pid_t& pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) {
+        return std::nullopt;
+    }
+    kill(-pid, SIGTERM);  // whatever it started
+    forget(pid);
+    pid = -1;
+    return status;
+}
+
+std::string describeEnd(int status) {
+    if (WIFSIGNALED(status)) {
+        return "the viewer was ended by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "the viewer exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Xlib's default handler ends the process on any error; a request about the viewer's window
+// fails once the viewer is gone, and the test notices that by the viewer's end instead.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// How a wait for the screen ended.
+enum class Wait { satisfied, timeUp, viewerEnded };
+
+std::ostream& operator<<(std::ostream& out, Wait wait) {
+    const char* names[] = {"satisfied", "time up", "viewer ended"};
+    return out << names[static_cast<int>(wait)];
 }
 
 struct Rgb {
@@ -120,9 +199,14 @@ bool isTube(Rgb c) {
 
 class ViewerEndToEndTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        std::atexit(killRunningChildren);
+        XSetErrorHandler(ignoreXError);
+    }
+
     void SetUp() override {
         startServer();
-        ASSERT_GT(server, 0) << "Xvfb did not start";
+        ASSERT_GT(server, 0) << "Xvfb did not start; see " << serverLog;
         display = XOpenDisplay(displayName.c_str());
         ASSERT_NE(display, nullptr) << "cannot connect to " << displayName;
         setenv("DISPLAY", displayName.c_str(), 1);
@@ -133,8 +217,8 @@ protected:
         viewer = spawn({FILUMEN_VIEWER});
         ASSERT_GT(viewer, 0);
         ASSERT_TRUE(waitUntil(std::chrono::seconds(30),
-                              [&] { return (window = findViewerWindow()) != 0 || exited(viewer); }));
-        ASSERT_NE(window, 0u) << "the viewer window did not appear";
+                              [&] { return (window = findViewerWindow()) != 0 || !viewerRunning(); }));
+        ASSERT_NE(window, 0u) << "the viewer window did not appear" << viewerEnd;
     }
 
     void TearDown() override {
@@ -145,12 +229,15 @@ protected:
         stop(server);
     }
 
-    // Xvfb on a free display number, which it writes to the pipe once it accepts connections.
+    // Xvfb on a free display number, which it writes to the pipe once it accepts connections. Its
+    // messages go to a file: a server that outlived the test would otherwise keep ctest waiting
+    // for the end of the test's output.
     void startServer() {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp"});
+                        "-nolisten", "tcp"},
+                       serverLog.c_str());
         close(fds[1]);
         std::string number;
         pollfd reader{fds[0], POLLIN, 0};
@@ -220,17 +307,42 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
 
+    // False once the viewer has ended; viewerEnd then says how.
+    bool viewerRunning() {
+        if (const std::optional<int> status = endStatus(viewer)) {
+            viewerEnd = "; " + describeEnd(*status);
+        }
+        return viewer > 0;
+    }
+
+    // Takes screenshots of the whole client area until one satisfies `condition`, the time is up
+    // or the viewer has ended, and tells which. lastShot keeps the last screenshot taken.
+    Wait waitForScreen(std::chrono::seconds limit, const std::function<bool(const Screenshot&)>& condition) {
+        const bool ended = waitUntil(limit, [&] {
+            if (!viewerRunning()) {
+                return true;
+            }
+            lastShot = screenshot();
+            return lastShot.width == viewerWidth && lastShot.height == viewerHeight && condition(lastShot);
+        });
+        if (!ended) {
+            return Wait::timeUp;
+        }
+        return viewerRunning() ? Wait::satisfied : Wait::viewerEnded;
+    }
+
     // Double-clicks until `done` sees its effect. Dear ImGui takes two presses as a double click
     // only when a frame between them sees the button up and both fall within 0.3 s; at the frame
     // rates of a software renderer that can miss, and a person would simply try again.
-    bool doubleClick(int x, int y, const std::function<bool(const Screenshot&)>& done) const {
+    bool doubleClick(int x, int y, const std::function<bool(const Screenshot&)>& done) {
         moveTo(x, y);
         for (int gap : {150, 100, 200, 250, 120}) {
             if (!run({"xdotool", "click", "--repeat", "2", "--delay", std::to_string(gap), "1"})) {
                 return false;
             }
-            if (waitUntil(std::chrono::seconds(3), [&] { return done(screenshot()); })) {
-                return true;
+            const Wait wait = waitForScreen(std::chrono::seconds(3), done);
+            if (wait != Wait::timeUp) {
+                return wait == Wait::satisfied;
             }
         }
         return false;
@@ -240,6 +352,17 @@ protected:
     void press(const char* key) const {
         ASSERT_TRUE(run({"xdotool", "windowfocus", "--sync", std::to_string(window)}));
         ASSERT_TRUE(run({"xdotool", "key", key}));
+    }
+
+    // Waits for the tool box down the left edge and then for it to settle; lastShot then shows
+    // the viewer at start. Defined below the screen checks.
+    void waitForToolBox();
+
+    // A screenshot of the whole client area into lastShot; fails once the viewer has ended.
+    void takeScreenshot() {
+        ASSERT_EQ(waitForScreen(std::chrono::seconds(10), [](const Screenshot&) { return true; }),
+                  Wait::satisfied)
+            << "no screenshot" << viewerEnd;
     }
 
     // Defined below the dialog's layout.
@@ -262,9 +385,12 @@ protected:
 
     pid_t server = -1;
     pid_t viewer = -1;
+    std::string viewerEnd;  // "; " and how the viewer ended, once it has; else empty
+    const std::string serverLog = std::string(SCREENSHOT_DIRECTORY) + "/xvfb.log";
     std::string displayName;
     Display* display = nullptr;
     Window window = 0;
+    Screenshot lastShot;
 };
 
 // Layout of Dear ImGui's default style (13-pixel font): a frame is 19 pixels high, windows and
@@ -274,10 +400,10 @@ constexpr int padding = 8;
 constexpr int itemSpacing = 4;
 constexpr int rowHeight = 17;
 
-// Row of `name` among the entries the dialog shows for `directory` with the ".obj" filter.
+// Row of `name` among the entries the dialog shows for `directory` with the viewer's first filter.
 int rowInDialog(const fs::path& directory, const std::string& name) {
     FileBrowser browser(directory);
-    browser.setTypeFilters({".obj"});
+    browser.setTypeFilters(lineFileTypeFilters());
     int row = 0;
     for (const BrowserEntry& entry : browser.entries) {
         const bool shown = (entry.isDirectory || browser.matchesTypeFilter(entry.extension)) &&
@@ -372,14 +498,46 @@ double backgroundShare(const Screenshot& shot, int x, int top, int bottom) {
 }
 
 
+// The tool box fits its width to its content over the first frames, so it is given time to.
+void ViewerEndToEndTest::waitForToolBox() {
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(60),
+                            [](const Screenshot& shot) {
+                                return backgroundShare(shot, 3, 40, viewerHeight - 10) > 0.9;
+                            }),
+              Wait::satisfied)
+        << "the tool box did not appear" << viewerEnd;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    takeScreenshot();
+}
+
 // "File" > "Load Data-File"; a screenshot of the menu is kept.
 void ViewerEndToEndTest::openLoadDialog() {
     // "File" in the tool box's menu bar, then its one item below it.
     click(20, frameHeight / 2);
     screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-file-menu.png");
     click(40, frameHeight + padding + 6);
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return dialogShown(screenshot()); }))
-        << "the dialog did not open";
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(10), dialogShown), Wait::satisfied)
+        << "the dialog did not open" << viewerEnd;
+}
+
+// "File" > "Load Data-File", then a double click on `directory` (a folder of the working
+// directory) and one on the file `name` in it. Screenshots of the menu and the dialog are kept.
+void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    const int folderRow = rowInDialog(fs::current_path(), directory.filename().string());
+    const int fileRow = rowInDialog(directory, name);
+    ASSERT_GT(folderRow, 0);
+    ASSERT_GT(fileRow, 0);
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+
+    const std::vector<Rgb> barInWorkingDirectory = directoryBar(lastShot);
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(folderRow), [&](const Screenshot& shot) {
+        return !(directoryBar(shot) == barInWorkingDirectory);
+    })) << "the folder was not entered" << viewerEnd;
+    lastShot.save(screenshotDirectory / "viewer-dialog-in-folder.png");
+    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(fileRow),
+                            [](const Screenshot& shot) { return !dialogShown(shot); }))
+        << "the file was not confirmed" << viewerEnd;
 }
 
 // The file `name` in the open dialog, which shows `directory`: a click selects it, a click on "ok"
@@ -390,67 +548,55 @@ void ViewerEndToEndTest::confirmInDialog(const fs::path& directory, const std::s
     ASSERT_GT(fileRow, 0);
     click(dialogRowX(), dialogRowY(fileRow));
     click(dialogLeft + padding + 12, dialogTop + 450 - padding - frameHeight / 2);
-    const bool confirmed = waitUntil(std::chrono::seconds(10), [&] { return !dialogShown(screenshot()); });
-    if (!confirmed) {
-        screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-unconfirmed.png");
+    const Wait confirmed =
+        waitForScreen(std::chrono::seconds(10), [](const Screenshot& shot) { return !dialogShown(shot); });
+    const fs::path unconfirmed = fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-unconfirmed.png";
+    if (confirmed != Wait::satisfied) {
+        lastShot.save(unconfirmed);
     }
-    ASSERT_TRUE(confirmed) << "the file was not confirmed; see viewer-dialog-unconfirmed.png";
+    ASSERT_EQ(confirmed, Wait::satisfied) << "the file was not confirmed; see " << unconfirmed << viewerEnd;
 }
 
-// "File" > "Load Data-File" while the dialog opens in the working directory, then a double click
-// on `directory` (a folder of the working directory) and one on the file `name` in it.
-// Screenshots of the menu and the dialog are kept.
-void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
-    const int folderRow = rowInDialog(fs::current_path(), directory.filename().string());
-    ASSERT_GT(folderRow, 0);
-    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
-    const std::vector<Rgb> barInWorkingDirectory = directoryBar(screenshot());
-    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(folderRow), [&](const Screenshot& shot) {
-        return !(directoryBar(shot) == barInWorkingDirectory);
-    })) << "the folder was not entered";
-    screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-in-folder.png");
-    const int fileRow = rowInDialog(directory, name);
-    ASSERT_GT(fileRow, 0);
-    ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(fileRow),
-                            [](const Screenshot& shot) { return !dialogShown(shot); }))
-        << "the file was not confirmed";
+// Pixels of a block that differ between two pictures by more than rounding.
+int differingPixels(const Screenshot& a, const Screenshot& b, int left, int top, int right, int bottom) {
+    int differing = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const Rgb p = a.at(x, y);
+            const Rgb q = b.at(x, y);
+            differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6 ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
     const fs::path workingDirectory = fs::current_path();
-    Screenshot before;
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
-        before = screenshot();
-        return before.width == viewerWidth && backgroundShare(before, 3, 40, viewerHeight - 10) > 0.9;
-    })) << "the tool box did not appear";
-    // The tool box fits its width to its content over the first frames.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    before = screenshot();
+    ASSERT_NO_FATAL_FAILURE(waitForToolBox());
+    const Screenshot before = lastShot;
     before.save(screenshotDirectory / "viewer-at-start.png");
     const StatisticsBox emptyStatistics = statisticsBox(before);
 
     ASSERT_NO_FATAL_FAILURE(loadThroughDialog(workingDirectory / "samples", "helices.obj"));
 
-    Screenshot after;
-    const bool described = waitUntil(std::chrono::seconds(120), [&] {
-        after = screenshot();
-        return statisticsBox(after).bottom > emptyStatistics.bottom + 120;
-    });
-    after.save(screenshotDirectory / "viewer-with-sample.png");
-    ASSERT_TRUE(described) << "no dataset information; see " << (screenshotDirectory / "viewer-with-sample.png");
+    const fs::path withSample = screenshotDirectory / "viewer-with-sample.png";
+    const bool described = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+                               return statisticsBox(shot).bottom > emptyStatistics.bottom + 120;
+                           }) == Wait::satisfied;
+    lastShot.save(withSample);
+    ASSERT_TRUE(described) << "no dataset information; see " << withSample << viewerEnd;
 
     // The camera starts at (0, 0.4, 0.75) looking along +z, inside the unit cube where the data
     // lies: step sideways towards +x (A) and back (S) to see all of it, as a person would.
     hold("a", std::chrono::milliseconds(500));
     hold("s", std::chrono::milliseconds(1750));
-    const bool drawn = waitUntil(std::chrono::seconds(60), [&] {
-        after = screenshot();
-        return tubePixels(after, 300, 350, viewerWidth, viewerHeight) > 1000;
-    });
-    after.save(screenshotDirectory / "viewer-with-sample.png");
-    ASSERT_TRUE(drawn) << "no tubes drawn; see " << (screenshotDirectory / "viewer-with-sample.png");
-    ASSERT_FALSE(exited(viewer));
+    const bool drawn = waitForScreen(std::chrono::seconds(60), [](const Screenshot& shot) {
+                           return tubePixels(shot, 300, 350, viewerWidth, viewerHeight) > 1000;
+                       }) == Wait::satisfied;
+    lastShot.save(withSample);
+    ASSERT_TRUE(drawn) << "no tubes drawn; see " << withSample << viewerEnd;
+    const Screenshot after = lastShot;
 
     EXPECT_EQ(tubePixels(before, 300, 350, viewerWidth, viewerHeight), 0);
     // The tool box still runs down the left edge.
@@ -494,46 +640,38 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(fs::current_path() / "samples" / "helices.obj", folder / "helices.obj");
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
-        return backgroundShare(screenshot(), 3, 40, viewerHeight - 10) > 0.9;
-    })) << "the tool box did not appear";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_NO_FATAL_FAILURE(waitForToolBox());
     ASSERT_NO_FATAL_FAILURE(loadThroughDialog(folder, "helices.obj"));
 
-    // Pressed until the loaded data fills the view: the load may still be running.
-    Screenshot framed;
-    const bool filled = waitUntil(std::chrono::seconds(120), [&] {
-        press("f");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        framed = screenshot();
-        // Between the tool box and the statistics window, whose greys count as dark.
-        return tubePixels(framed, 300, 0, 700, viewerHeight) > 3000;
-    });
-    framed.save(screenshotDirectory / "viewer-framed.png");
-    ASSERT_TRUE(filled) << "the data does not fill the view; see " << (screenshotDirectory / "viewer-framed.png");
+    // Pressed again until the loaded data fills the view: the load may still be running.
+    press("f");
+    const bool filled = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+                            // Between the tool box and the statistics window, whose greys count as dark.
+                            const bool full = tubePixels(shot, 300, 0, 700, viewerHeight) > 3000;
+                            if (!full) {
+                                press("f");
+                            }
+                            return full;
+                        }) == Wait::satisfied;
+    lastShot.save(screenshotDirectory / "viewer-framed.png");
+    ASSERT_TRUE(filled) << "the data does not fill the view; see " << (screenshotDirectory / "viewer-framed.png")
+                        << viewerEnd;
 
     press("F12");
     std::vector<fs::path> pictures;
     Screenshot saved;
     ASSERT_TRUE(waitUntil(std::chrono::seconds(30), [&] {
         pictures = picturesIn(folder);
-        return pictures.size() == 1 && !(saved = loadPng(pictures[0])).rgb.empty();
-    })) << "no readable screenshot in " << folder;
-    const Screenshot shown = screenshot();
+        return !viewerRunning() || (pictures.size() == 1 && !(saved = loadPng(pictures[0])).rgb.empty());
+    }) && !saved.rgb.empty()) << "no readable screenshot in " << folder << viewerEnd;
+    ASSERT_NO_FATAL_FAILURE(takeScreenshot());
+    const Screenshot shown = lastShot;
     EXPECT_EQ(pictures[0].filename().string().rfind("helices-", 0), 0u) << pictures[0];
     ASSERT_EQ(saved.width, viewerWidth);
     ASSERT_EQ(saved.height, viewerHeight);
 
     // Where no window lies, the file holds what the window shows.
-    int differing = 0;
-    for (int y = 300; y < viewerHeight; ++y) {
-        for (int x = 400; x < viewerWidth; ++x) {
-            const Rgb a = saved.at(x, y);
-            const Rgb b = shown.at(x, y);
-            differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(saved, shown, 400, 300, viewerWidth, viewerHeight), 0);
     // Where the tool box and the statistics lie in the window, the file shows the scene.
     EXPECT_GT(backgroundShare(shown, 3, 40, viewerHeight - 10), 0.9);
     EXPECT_LT(backgroundShare(saved, 3, 40, viewerHeight - 10), 0.05);
@@ -558,19 +696,6 @@ fs::path largeFile() {
     return path;
 }
 
-// Pixels of a block that differ between two pictures by more than rounding.
-int differingPixels(const Screenshot& a, const Screenshot& b, int left, int top, int right, int bottom) {
-    int differing = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            const Rgb p = a.at(x, y);
-            const Rgb q = b.at(x, y);
-            differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6 ? 1 : 0;
-        }
-    }
-    return differing;
-}
-
 // The top of the tool box, where the progress rows of a running load appear under the menu bar.
 constexpr int toolBoxTopRight = 200;
 constexpr int toolBoxTopBottom = 120;
@@ -584,47 +709,59 @@ constexpr int cancelY = -1 + frameHeight + padding + 13 + itemSpacing + frameHei
 TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDrawn) {
     const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
     const fs::path large = largeFile();
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(60), [&] {
-        return backgroundShare(screenshot(), 3, 40, viewerHeight - 10) > 0.9;
-    })) << "the tool box did not appear";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_NO_FATAL_FAILURE(waitForToolBox());
     // Chosen with a click and "ok": no double click, which a slow frame rate can miss.
     ASSERT_NO_FATAL_FAILURE(openLoadDialog());
     ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), "helices.obj"));
-    Screenshot before;
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(120), [&] {
-        press("f");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        before = screenshot();
-        return tubePixels(before, 300, 0, 700, viewerHeight) > 3000;
-    })) << "the sample is not drawn";
+    press("f");
+    const Wait framed = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+        const bool full = tubePixels(shot, 300, 0, 700, viewerHeight) > 3000;
+        if (!full) {
+            press("f");
+        }
+        return full;
+    });
+    ASSERT_EQ(framed, Wait::satisfied) << "the sample is not drawn" << viewerEnd;
     // The frame-rate plot of the statistics settles over the first frames.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    before = screenshot();
+    ASSERT_NO_FATAL_FAILURE(takeScreenshot());
+    const Screenshot before = lastShot;
     before.save(screenshotDirectory / "viewer-before-large-load.png");
 
     ASSERT_NO_FATAL_FAILURE(openLoadDialog());
     ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), large.filename().string()));
-    Screenshot loading;
-    ASSERT_TRUE(waitUntil(std::chrono::seconds(30), [&] {
-        loading = screenshot();
-        return differingPixels(loading, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
-    })) << "no progress rows while the large file loads";
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(30),
+                            [&](const Screenshot& shot) {
+                                return differingPixels(shot, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
+                            }),
+              Wait::satisfied)
+        << "no progress rows while the large file loads" << viewerEnd;
+    lastShot.save(screenshotDirectory / "viewer-loading.png");
     click(cancelX, cancelY);
-    loading.save(screenshotDirectory / "viewer-loading.png");
     screenshot().save(screenshotDirectory / "viewer-after-click.png");
     // Off the tool box, so that no item there is drawn hovered.
     moveTo(viewerWidth / 2, viewerHeight - 20);
 
-    Screenshot after;
-    const bool progressGone = waitUntil(std::chrono::seconds(120), [&] {
-        after = screenshot();
-        return differingPixels(after, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) == 0;
+    const Wait progressGone = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+        return differingPixels(shot, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) == 0;
     });
-    after.save(screenshotDirectory / "viewer-after-cancel.png");
-    ASSERT_TRUE(progressGone) << "the progress rows stayed; see " << (screenshotDirectory / "viewer-after-cancel.png");
-    EXPECT_EQ(differingPixels(after, before, 300, 0, 700, viewerHeight), 0) << "the sample is no longer drawn as before";
-    EXPECT_FALSE(exited(viewer));
+    const fs::path afterCancel = screenshotDirectory / "viewer-after-cancel.png";
+    lastShot.save(afterCancel);
+    ASSERT_EQ(progressGone, Wait::satisfied) << "the progress rows stayed; see " << afterCancel << viewerEnd;
+    EXPECT_EQ(differingPixels(lastShot, before, 300, 0, 700, viewerHeight), 0)
+        << "the sample is no longer drawn as before; see " << afterCancel;
+}
+
+// A viewer that dies mid-test must not take the test process with it (Xlib's default handler
+// ends the process on the first request about the window that went with the viewer), and a wait
+// must end because the viewer did, not at its time limit.
+TEST_F(ViewerEndToEndTest, AViewerThatDiesEndsTheWaitsAtOnce) {
+    ASSERT_EQ(kill(viewer, SIGKILL), 0);
+    EXPECT_EQ(waitForScreen(std::chrono::seconds(300), [](const Screenshot&) { return false; }),
+              Wait::viewerEnded);
+    EXPECT_EQ(viewerEnd, "; the viewer was ended by signal 9");
+    EXPECT_TRUE(waitUntil(std::chrono::seconds(10), [&] { return screenshot().width == 0; }))
+        << "the window went with the viewer";
 }
 
 }  // namespace

@@ -10,9 +10,16 @@
 
 namespace {
 
-bool parse(std::vector<const char*> arguments, RenderOptions& options, RenderSettings& settings, std::string& error) {
+CommandLine parse(std::vector<const char*> arguments, RenderOptions& options, RenderSettings& settings) {
     arguments.insert(arguments.begin(), "filumen-render");
-    return parseRenderOptions(static_cast<int>(arguments.size()), arguments.data(), options, settings, error);
+    return parseRenderOptions(static_cast<int>(arguments.size()), arguments.data(), options, settings);
+}
+
+bool parse(const std::vector<const char*>& arguments, RenderOptions& options, RenderSettings& settings,
+           std::string& error) {
+    CommandLine commandLine = parse(arguments, options, settings);
+    error = commandLine.error;
+    return error.empty();
 }
 
 }  // namespace
@@ -114,7 +121,5 @@ TEST(RenderOptionsTest, RejectsBadCommandLines) {
 TEST(RenderOptionsTest, HelpNeedsNoFile) {
     RenderOptions options;
     RenderSettings settings;
-    std::string error;
-    ASSERT_TRUE(parse({"--help"}, options, settings, error));
-    EXPECT_TRUE(options.help);
+    EXPECT_TRUE(parse({"--help"}, options, settings).help);
 }

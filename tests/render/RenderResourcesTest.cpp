@@ -2,12 +2,14 @@
 // largest shader-storage block, sizes that are not multiples of the clear group, layer
 // counts outside 1..16; a resource the GL refuses.
 
+#include <limits>
 #include <vector>
 
 #include <epoxy/gl.h>
 
 #include "RenderScene.h"
 #include "platform/ClientArea.h"
+#include "render/OffscreenTarget.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
@@ -161,4 +163,54 @@ TEST_F(RenderTest, AResourceTheGlRefusesIsReportedAndTheNextCreationSucceeds) {
     Picture picture = render();
     auto [x, y] = project({0.5f, 0.5f, 0.5f});
     EXPECT_FALSE(nearlyEqual(picture.at(x, y), expectedBackground(y, 240), 20));
+}
+
+// The resize path from 320 x 240 (k-buffer of exactly 9 830 400 bytes) under a limit that stands
+// in for the device's memory: a k-buffer with room is kept, a larger size grows it by a quarter,
+// or to the exact size when the quarter is refused; a refused size keeps everything as it was.
+// Every size that is taken draws the picture of resources made for it alone.
+TEST_F(RenderTest, TheResizePathKeepsGrowsOrRefusesTheKBuffer) {
+    const int64_t unlimited = std::numeric_limits<int64_t>::max();
+    const GLsizeiptr startBytes = 320 * 240 * 128;
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        int64_t limit;
+        bool taken;
+        GLsizeiptr bytes;
+    };
+    const Case cases[] = {
+        {"smaller size keeps the k-buffer", 200, 150, unlimited, true, startBytes},
+        {"larger size grows with headroom", 640, 480, unlimited, true, 640 * 480 * 160},
+        {"headroom refused: exact size", 640, 480, 640 * 480 * 128, true, 640 * 480 * 128},
+        {"exact size refused: all stays", 640, 480, 640 * 480 * 128 - 1, false, startBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resize(320, 240);
+        useStackSettings();
+        loadScene(stackedTubes());
+        kBufferByteLimit = c.limit;
+        Result result = resizeRenderResources(c.width, c.height);
+        kBufferByteLimit = unlimited;
+        EXPECT_EQ(result.ok(), c.taken);
+        if (c.taken) {
+            setClientArea(c.width, c.height);
+            ASSERT_TRUE(createOffscreenBackBuffer(c.width, c.height).ok());
+        } else {
+            EXPECT_EQ(result.failure, "Failed to create buffer\nGL error 0x0505\n");
+        }
+        EXPECT_EQ(renderer.kBufferSize, c.bytes);
+        GLint64 storedBytes = 0;
+        glGetNamedBufferParameteri64v(renderer.kBuffer, GL_BUFFER_SIZE, &storedBytes);
+        EXPECT_EQ(storedBytes, c.bytes);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], clientWidth);
+        EXPECT_EQ(viewport[3], clientHeight);
+
+        Picture afterResizePath = render();
+        resize(clientWidth, clientHeight);
+        EXPECT_TRUE(samePicture(afterResizePath, render()));
+    }
 }

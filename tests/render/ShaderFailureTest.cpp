@@ -1,13 +1,15 @@
-// A shader file that does not compile, or is missing, makes createDeviceAndShaders fail with the
-// compiler's text, in the calling process; once the file is mended, the next creation succeeds.
-// Runs in a working directory with its own copy of shaders/.
+// A shader file that does not compile makes createDeviceAndShaders fail with the compiler's text,
+// a missing one with every folder tried, in the calling process; once the file is mended, the next
+// creation succeeds. Runs in a working directory with its own copy of shaders/.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -60,13 +62,22 @@ TEST_F(ShaderFailureTest, AFailingShaderFileIsReportedWithTheCompilerTextAndCanB
         const char* name;
         const char* file;
         std::function<void(const fs::path&)> damage;
-        const char* compilerText;
+        std::string failureStart;
+        std::string failureText;
     };
+    // Without all four files here, the search goes on beside this test program, where no build
+    // tree or installation keeps shaders.
+    const std::string besideProgram = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
+    const std::string everyFolderTried =
+        "  " + (fs::current_path() / "shaders").string() + ": lacks resolveShader.hlsl\n" +
+        "  " + besideProgram + "/share/filumen/shaders: no such folder\n" +
+        "  " + besideProgram + "/shaders: no such folder\n";
     const Case cases[] = {
         {"syntax error", "background.hlsl",
-         [](const fs::path& file) { std::ofstream(file, std::ios::app) << "\nfloat4 broken( {\n"; }, "ERROR"},
+         [](const fs::path& file) { std::ofstream(file, std::ios::app) << "\nfloat4 broken( {\n"; },
+         "shaders/background.hlsl", "ERROR"},
         {"missing file", "resolveShader.hlsl", [](const fs::path& file) { fs::remove(file); },
-         "cannot read the file"},
+         "No folder holds the shader files; tried:\n", everyFolderTried},
     };
     ASSERT_TRUE(createAndRelease().ok()) << "the copied shaders compile";
     for (const Case& failure : cases) {
@@ -77,12 +88,24 @@ TEST_F(ShaderFailureTest, AFailingShaderFileIsReportedWithTheCompilerTextAndCanB
         failure.damage(file);
         Result result = createAndRelease();
         EXPECT_FALSE(result.ok());
-        EXPECT_EQ(result.failure.rfind("shaders/" + std::string(failure.file), 0), 0u) << result.failure;
-        EXPECT_NE(result.failure.find(failure.compilerText), std::string::npos) << result.failure;
+        EXPECT_EQ(result.failure.rfind(failure.failureStart, 0), 0u) << result.failure;
+        EXPECT_NE(result.failure.find(failure.failureText), std::string::npos) << result.failure;
 
         fs::copy_file(kept, file, fs::copy_options::overwrite_existing);
         EXPECT_TRUE(createAndRelease().ok()) << "the mended file compiles again";
     }
+}
+
+// The build tree keeps a shaders link one level above the programs' folders, so that they start
+// from any folder; filumen-render finds it from a folder without shaders/.
+TEST_F(ShaderFailureTest, FromAFolderWithoutShadersFilumenRenderTakesTheBuildTrees) {
+    fs::remove_all("shaders");
+    std::ofstream("line.obj") << "v 0.1 0.5 0.5\nvt 0\nv 0.5 0.5 0.5\nvt 1\nl 1 2\n";
+    std::string command = std::string("'") + FILUMEN_RENDER + "' --size 64x48 line.obj 2> stderr.txt > /dev/null";
+    int status = std::system(command.c_str());
+    std::ifstream errors("stderr.txt");
+    std::string errorText((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errorText;
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST(Generator, CommandLineErrors) {
         {{"--seed"}, 2, "missing value after --seed"},
         {{"helices"}, 2, "expected SCENE and FILE"},
         {{"helices", scratchPath("no-such-directory/x.obj")}, 1, "cannot write"},
+        {{"helices", scratchPath("x.txt")}, 2, "FILE must end in .obj, .vtk, .tck, .trk or .csv"},
     };
     for (const auto& c : cases) {
         ProgramResult run = runProgram(FILUMEN_GENERATE_PATH, c.arguments);

@@ -8,9 +8,9 @@
 
 #include "JsonReader.h"
 #include "ProgramRunner.h"
+#include "data/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
-#include "data/LineParser.h"
 
 namespace {
 
@@ -31,10 +31,21 @@ const char* const mixedText =
 // range are empty, so data and curvature normalise to 0 / 0.
 const char* const straightText = "v 0 0.5 0.5\nvt 0.5\nv 0.5 0.5 0.5\nvt 0.5\nv 1 0.5 0.5\nvt 0.5\nl 1 2 3\n";
 
+// One line in millimetres drawn twice, as a polygon (skipped with a warning in line 9) and as a
+// line, with two data arrays; the second, "heat", runs from 9 down to 7.
+const char* const walkVtk =
+    "# vtk DataFile Version 4.2\nwalk\nASCII\nDATASET POLYDATA\n"
+    "POINTS 3 float\n100 -20 5\n140 -20 5\n120 0 15\n"
+    "POLYGONS 1 4\n3 0 1 2\n"
+    "LINES 1 4\n3 0 1 2\n"
+    "POINT_DATA 3\nSCALARS speed float\nLOOKUP_TABLE default\n3 5 4\n"
+    "SCALARS heat float 1\nLOOKUP_TABLE default\n9 8 7\n";
+
 const char* const statisticKeys[] = {"fileName",      "loadingTime",      "preprocessTime",
                                      "boundsMin",     "boundsMax",        "dataMin",
                                      "dataMax",       "lineCount",        "vertexCount",
-                                     "polylineCount", "maxSegmentLength", "maxNeighbourLengthSum"};
+                                     "polylineCount", "maxSegmentLength", "maxNeighbourLengthSum",
+                                     "fitted"};
 
 struct Fixture {
     std::string path;
@@ -42,13 +53,13 @@ struct Fixture {
     LineDataset dataset;  // the same file loaded in this process
 };
 
-Fixture makeFixture(const std::string& name, const char* text) {
+Fixture makeFixture(const std::string& name, const char* text, const std::string& valueName = {}) {
     Fixture fixture;
     fixture.path = scratchPath(name);
     fixture.fileName = fixture.path.substr(fixture.path.rfind('/') + 1);
     writeWholeFile(fixture.path, text);
     testing::internal::CaptureStderr();
-    loadLineFile(fixture.dataset, fixture.path);
+    loadLineDataFile(fixture.dataset, fixture.path, valueName);
     testing::internal::GetCapturedStderr();
     return fixture;
 }
@@ -134,9 +145,14 @@ void expectIndices(const JsonValue& json, const LineDataset& dataset) {
     }
 }
 
-// The statistics keys in their printed order, followed by extra.
-std::vector<std::string> statisticKeysAnd(std::initializer_list<const char*> extra) {
+// The statistics keys in their printed order, followed by extra; for fitted files the original
+// figures come between "fitted" and "warnings".
+std::vector<std::string> statisticKeysAnd(std::initializer_list<const char*> extra, bool fitted = false) {
     std::vector<std::string> keys(std::begin(statisticKeys), std::end(statisticKeys));
+    if (fitted) {
+        keys.insert(keys.end(), {"originalBoundsMin", "originalBoundsMax", "originalDataMin", "originalDataMax"});
+    }
+    keys.push_back("warnings");
     keys.insert(keys.end(), extra.begin(), extra.end());
     return keys;
 }
@@ -206,9 +222,47 @@ TEST(InfoTool, TextShowsTheStatisticsWindowFigures) {
     std::remove(fixture.path.c_str());
 }
 
+TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
+    const Fixture fixture = makeFixture("walk.vtk", walkVtk, "heat");
+    const std::string warning = fixture.fileName + ": line 9: 1 POLYGONS cells skipped; only LINES are drawn";
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--json", "--vertices", "--value", "heat", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, warning + "\n");
+
+    const JsonValue json = parseJson(run.out);
+    EXPECT_EQ(keysOf(json), statisticKeysAnd({"polylines"}, true));
+    expectStatistics(json, fixture);
+    expectPolylines(json, fixture.dataset);
+    EXPECT_EQ(json["fitted"].text, "true");
+    const char* const originalBounds[2][3] = {{"100", "-20", "5"}, {"140", "0", "15"}};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(json["originalBoundsMin"].items[axis].text, originalBounds[0][axis]) << axis;
+        EXPECT_EQ(json["originalBoundsMax"].items[axis].text, originalBounds[1][axis]) << axis;
+    }
+    EXPECT_EQ(json["originalDataMin"].text, "7");
+    EXPECT_EQ(json["originalDataMax"].text, "9");
+    ASSERT_EQ(json["warnings"].items.size(), 1u);
+    EXPECT_EQ(json["warnings"].items[0].text, warning);
+    // Fitted: the longest side, x, spans [0, 1]; heat 9 at the first vertex is the top of the range.
+    EXPECT_EQ(json["polylines"].items[0].items[0].items[0].text, "-0");
+    EXPECT_EQ(json["polylines"].items[0].items[0].items[3].text, "1");
+
+    run = runProgram(FILUMEN_INFO_PATH, {"--value", "heat", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Data-Bounds:  0.00000 - 1.00000\n"
+                           "Original-Bounds:  (100, -20, 5) - (140, 0, 15)\n"
+                           "Original-Data:    7 - 9\n"),
+              std::string::npos)
+        << run.out;
+    std::remove(fixture.path.c_str());
+}
+
 TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
     const std::string missing = scratchPath("missing.obj");
     const std::string missingName = missing.substr(missing.rfind('/') + 1);
+    const std::string badTable = scratchPath("bad.csv");
+    const std::string badTableName = badTable.substr(badTable.rfind('/') + 1);
+    writeWholeFile(badTable, "a,b\n1,2\n");
     const struct {
         std::vector<std::string> arguments;
         int exitStatus;
@@ -219,6 +273,9 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
         {{}, 2, "filumen-info: no FILE given\n"},
         {{"--bogus", missing}, 2, "filumen-info: unknown option --bogus\n"},
         {{missing, missing}, 2, "filumen-info: only one FILE, please\n"},
+        {{missing, "--value"}, 2, "filumen-info: missing value after --value\n"},
+        {{"--value", "heat", badTable}, 1,
+         badTableName + ": line 1: the header names no column x (columns x, y and z are needed)\n"},
     };
     for (const auto& c : cases) {
         ProgramResult run = runProgram(FILUMEN_INFO_PATH, c.arguments);
@@ -226,12 +283,13 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
         EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
         EXPECT_EQ(run.out, "");
     }
+    std::remove(badTable.c_str());
 }
 
 TEST(InfoTool, HelpGoesToStdout) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] FILE\n", 0), 0u)
+    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE\n", 0), 0u)
         << run.out;
     EXPECT_EQ(run.err, "");
 }

@@ -44,6 +44,25 @@ TEST(JsonFloat, SpecialAndShortestForms) {
     for (const auto& c : cases) EXPECT_EQ(floatText(c.value), c.text) << "value " << c.value;
 }
 
+// Doubles keep the digits a float would drop.
+TEST(JsonDouble, ShortestFormsOfValuesBeyondFloat) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"},
+        {16777217.0, "16777217"},
+        {5123456.789, "5123456.789"},
+        {-1e300, "-1e+300"},
+        {std::numeric_limits<double>::infinity(), "\"inf\""},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        appendJsonDouble(text, c.value);
+        EXPECT_EQ(text, c.text) << "value " << c.value;
+    }
+}
+
 // Every finite float must read back to the same bits, and the text must be a JSON number.
 TEST(JsonFloat, RoundTripsThirtyTwoBitValues) {
     uint32_t state = 12345;

@@ -6,9 +6,11 @@
 #include <imgui_internal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// text without blanks and line breaks, so that text wrapped over several lines compares with the
+// one-line original.
+std::string withoutBlanks(std::string text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n'; };
+    text.erase(std::remove_if(text.begin(), text.end(), isBlank), text.end());
+    return text;
+}
 
 class FileBrowserDialogTest : public ::testing::Test {
 protected:
@@ -95,16 +105,19 @@ protected:
         return ImGui::GetCurrentContext()->HoveredId;
     }
 
-    // Label of the list entry shown in row `row`, or "" when the row is empty.
+    // Label of the list entry shown in row `row`, or "" when the row is empty. An entry's
+    // identifier comes from its name as it is, whatever the list shows of it.
     std::string labelInRow(int row) {
         const ImGuiID hovered = hoveredAt(rowCentre(list(), row));
         for (const BrowserEntry& entry : browser->entries) {
-            if (hovered != 0 && list()->GetIDNoKeepAlive(entry.label.c_str()) == hovered) {
+            if (hovered != 0 && list()->GetIDNoKeepAlive(idOf(entry.name).c_str()) == hovered) {
                 return entry.label;
             }
         }
         return "";
     }
+
+    static std::string idOf(const fs::path& name) { return "###" + name.native(); }
 
     std::vector<std::string> shownLabels() {
         std::vector<std::string> labels;
@@ -150,9 +163,9 @@ protected:
     }
 
     // Path segment k of the directory bar (each sits in an ID scope of its index).
-    ImVec2 pathButton(int k, const char* text) {
+    ImVec2 pathButton(int k, const fs::path& element) {
         const ImGuiID scope = dialog()->GetIDNoKeepAlive(k);
-        return findOnLine(directoryBarY(), ImHashStr(text, 0, scope));
+        return findOnLine(directoryBarY(), ImHashStr(idOf(element).c_str(), 0, scope));
     }
 
     void press(ImVec2 position) {
@@ -264,7 +277,7 @@ TEST_F(FileBrowserDialogTest, PathButtonsStartAtTheRoot) {
     browser->setDirectory(root / "sub");
     openDialog();
     const int rootSegment = static_cast<int>(std::distance(root.begin(), root.end())) - 1;
-    click(pathButton(rootSegment, root.filename().c_str()));
+    click(pathButton(rootSegment, root.filename()));
     EXPECT_EQ(browser->currentDirectory, root);
 
     click(pathButton(0, "/"));
@@ -333,10 +346,68 @@ TEST_F(FileBrowserDialogTest, PlaceSelectorGoesToTheHomeDirectory) {
     ASSERT_GE(browser->places.size(), 2u);
     EXPECT_EQ(browser->places[1].directory, root / "sub");
     EXPECT_EQ(hoveredAt(rowCentre(openCombo(), 1)),
-              openCombo()->GetIDNoKeepAlive((root / "sub").c_str()));
+              openCombo()->GetIDNoKeepAlive(idOf(root / "sub").c_str()));
     click(rowCentre(openCombo(), 1));
     EXPECT_EQ(browser->currentDirectory, root / "sub");
     EXPECT_TRUE(dialogIsOpen());
+}
+
+// Nothing the dialog lays out may reach past its right edge.
+TEST_F(FileBrowserDialogTest, StatusLineWrapsInsideTheDialog) {
+    fs::create_symlink("loop", root / "loop");
+    const std::string missing(200, 'x');
+    openDialog();
+    // As a click on a path button or a place would.
+    browser->setDirectory(root / missing);
+    frame();
+    frame();
+    const std::string status = browser->statusLine();
+    ASSERT_NE(status.find(missing), std::string::npos) << status;
+    ASSERT_NE(status.find("not listed"), std::string::npos) << status;
+    const std::string shown = drawnText(dialog());
+    EXPECT_NE(withoutBlanks(shown).find(withoutBlanks(status)), std::string::npos) << shown;
+    EXPECT_LE(dialog()->DC.CursorMaxPos.x, dialog()->WorkRect.Max.x);
+    EXPECT_EQ(shownLabels(),
+              (std::vector<std::string>{"[D] ..", "[D] sub", "[F] a.obj", "[F] b.obj"}));
+    click(entryPosition("[F] a.obj"));
+    click(dialogItem(bottomLineY(), " ok "));
+    EXPECT_TRUE(browser->hasSelected());
+}
+
+// U+FFFD, which the default font draws as '?', stands for the byte that is not UTF-8; a name too
+// wide for the list loses its middle. Names that look alike stay apart.
+TEST_F(FileBrowserDialogTest, ListShowsNamesAsValidTextAndElidesWideOnes) {
+    for (const char* name : {"caf\xE9.obj", "caf\xE8.obj"}) {
+        touch(name);
+    }
+    touch(std::string(251, 'n') + ".obj");
+    openDialog();
+    frame();
+    const std::string shown = drawnText(list());
+    const std::regex expected(
+        "\\[D\\] \\.\\.\n\\[D\\] sub\n\\[F\\] a\\.obj\n\\[F\\] b\\.obj\n"
+        "\\[F\\] caf\\?\\.obj\n\\[F\\] caf\\?\\.obj\n\\[F\\] n+\\.\\.\\.n+\\.obj\n");
+    EXPECT_TRUE(std::regex_match(shown, expected)) << shown;
+    EXPECT_LE(list()->DC.CursorMaxPos.x, list()->WorkRect.Max.x);
+
+    doubleClickUpToSecondPress(rowCentre(list(), 5));
+    EXPECT_TRUE(browser->hasSelected());
+    EXPECT_EQ(browser->getSelected(), root / "caf\xE9.obj");
+}
+
+TEST_F(FileBrowserDialogTest, PathButtonsOfLongNamesLeaveRoomForTheRefreshButton) {
+    const fs::path longName(std::string(255, 'd'));
+    fs::create_directories(root / "caf\xE9" / longName / "sub");
+    browser->setDirectory(root / "caf\xE9" / longName / "sub");
+    openDialog();
+    EXPECT_LE(dialog()->DC.CursorMaxPos.x, dialog()->WorkRect.Max.x);
+    const std::string shown = drawnText(dialog());
+    EXPECT_TRUE(std::regex_search(shown, std::regex("caf\\? +d+\\.\\.\\.d+ +sub +\\*\n"))) << shown;
+    click(dialogItem(directoryBarY(), "*"));
+
+    const int longSegment = static_cast<int>(std::distance(root.begin(), root.end())) + 1;
+    click(pathButton(longSegment, longName));
+    EXPECT_EQ(browser->currentDirectory, root / "caf\xE9" / longName);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,63 @@ TEST_F(FileBrowserTest, EntriesCarryNameExtensionAndKind) {
     EXPECT_EQ(browser.entries.size(), std::size(cases));
 }
 
+// One item that cannot be examined must not cost the user the rest of the folder: it is left
+// out, counted, and the status line says so; broken links stay left out without a word.
+TEST_F(FileBrowserTest, ItemsThatCannotBeExaminedAreLeftOutAndCounted) {
+    struct Case {
+        const char* why;
+        const char* folder;  // listed, below root
+        std::vector<std::string> labels;
+        const char* status;  // pattern of the status line
+    };
+    std::vector<Case> cases = {
+        {"symbolic-link loops", "loops", {"[D] ..", "[D] sub", "[F] plain.obj"},
+         "3 items cannot be examined and are not listed; the first: (loop|ping|pong) "
+         "\\(Too many levels of symbolic links\\)"}};
+    fs::create_directories(root / "loops" / "sub");
+    std::ofstream(root / "loops" / "plain.obj") << "l\n";
+    fs::create_symlink("loop", root / "loops" / "loop");
+    fs::create_symlink("pong", root / "loops" / "ping");
+    fs::create_symlink("ping", root / "loops" / "pong");
+    fs::create_symlink("nowhere", root / "loops" / "broken");
+    // A folder that may be read but not searched: its names are known, their kinds are not.
+    if (geteuid() != 0) {
+        fs::create_directory(root / "locked");
+        std::ofstream(root / "locked" / "plain.obj") << "l\n";
+        fs::permissions(root / "locked", fs::perms::owner_read);
+        cases.push_back({"no search permission", "locked", {"[D] .."},
+                         "1 item cannot be examined and is not listed: plain\\.obj "
+                         "\\(Permission denied\\)"});
+    }
+    for (const Case& listing : cases) {
+        SCOPED_TRACE(listing.why);
+        FileBrowser browser(root);
+        EXPECT_TRUE(browser.setDirectory(root / listing.folder));
+        EXPECT_EQ(browser.currentDirectory, root / listing.folder);
+        EXPECT_EQ(labels(browser), listing.labels);
+        EXPECT_TRUE(browser.statusText.empty()) << browser.statusText;
+        EXPECT_TRUE(std::regex_match(browser.statusLine(), std::regex(listing.status)))
+            << browser.statusLine();
+
+        EXPECT_TRUE(browser.setDirectory(root));
+        EXPECT_EQ(browser.statusLine(), "") << "the count belongs to the listing it was made for";
+    }
+}
+
+// Labels and status texts are shown as they are, so they must be valid UTF-8; the name keeps
+// its bytes, since it is what gets opened.
+TEST_F(FileBrowserTest, LabelsAndStatusTextAreValidUtf8) {
+    touch("caf\xE9.obj");
+    FileBrowser browser(root);
+    const BrowserEntry* entry = find(browser, "caf\xE9.obj");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->label, "[F] caf\xEF\xBF\xBD.obj");
+    EXPECT_EQ(entry->extension, fs::path(".obj"));
+
+    EXPECT_FALSE(browser.setDirectory(root / "gone\xE9"));
+    EXPECT_NE(browser.statusText.find("gone\xEF\xBF\xBD"), std::string::npos) << browser.statusText;
+}
+
 TEST_F(FileBrowserTest, EmptyDirectoryListsOnlyTheParentEntry) {
     FileBrowser browser(root);
     EXPECT_EQ(labels(browser), std::vector<std::string>{"[D] .."});
@@ -172,6 +230,18 @@ TEST_F(FileBrowserTest, MatchesTheActiveFilterWithoutRegardToCase) {
     EXPECT_TRUE(browser.matchesTypeFilter(".bak")) << "no active filter passes everything";
     browser.setTypeFilters({});
     EXPECT_TRUE(browser.matchesTypeFilter(""));
+}
+
+// A filter of several extensions passes each of them, and no part of one.
+TEST_F(FileBrowserTest, AFilterOfSeveralTypesPassesEachOfThem) {
+    FileBrowser browser(root);
+    browser.setTypeFilters({".obj;.VTK;.csv"});
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {".obj", true}, {".vtk", true}, {".CSV", true}, {".vt", false}, {".obj;", false},
+        {".tck", false}, {"", false}, {";", false}};
+    for (const auto& [extension, passes] : cases) {
+        EXPECT_EQ(browser.matchesTypeFilter(extension), passes) << extension;
+    }
 }
 
 TEST_F(FileBrowserTest, SettingFiltersKeepsListingAndSelection) {

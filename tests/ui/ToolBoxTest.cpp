@@ -1,7 +1,7 @@
 // The tool box and statistics windows driven through Dear ImGui without a renderer. Frames are
 // built and ended with mouse input fed in between; items are found by sliding the mouse over a
 // window until the item with the expected Dear ImGui identifier is hovered, and what a window
-// shows is read back through Dear ImGui's text log, which records every text drawn in a frame.
+// shows is read back from the glyphs it drew (drawnText, tests/ui/HeadlessUi.h).
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,51 +75,6 @@ protected:
         ImGui::NewFrame();
         drawToolBox();
         ImGui::Render();
-    }
-
-    // The text a window drew in the last frame, read back from the glyphs in its draw list: one
-    // line per row of glyphs, top to bottom, with the spaces restored from the gaps (the default
-    // font is monospaced). Empty when the window was not drawn.
-    static std::string drawnText(const ImGuiWindow* window) {
-        if (window == nullptr || !window->Active) {
-            return "";
-        }
-        return drawnText(window->DrawList);
-    }
-
-    static std::string drawnText(const ImDrawList* drawList) {
-        const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
-        std::map<std::pair<float, float>, const ImFontGlyph*> glyphByCorner;
-        for (const ImFontGlyph& glyph : font->Glyphs) {
-            glyphByCorner[{glyph.U0, glyph.V0}] = &glyph;
-        }
-        // Keyed by row, then column; a glyph is a quad whose first and third corners carry the
-        // glyph's texture corners.
-        std::map<float, std::map<float, const ImFontGlyph*>> rows;
-        const ImVector<ImDrawVert>& vertices = drawList->VtxBuffer;
-        for (int i = 0; i + 3 < vertices.Size; ++i) {
-            const auto found = glyphByCorner.find({vertices[i].uv.x, vertices[i].uv.y});
-            if (found == glyphByCorner.end()) {
-                continue;
-            }
-            const ImFontGlyph* glyph = found->second;
-            if (vertices[i + 2].uv.x == glyph->U1 && vertices[i + 2].uv.y == glyph->V1) {
-                rows[vertices[i].pos.y - glyph->Y0][vertices[i].pos.x - glyph->X0] = glyph;
-                i += 3;
-            }
-        }
-        const float advance = font->FindGlyph(' ')->AdvanceX;
-        std::string text;
-        for (const auto& [y, row] : rows) {
-            float end = row.begin()->first;
-            for (const auto& [x, glyph] : row) {
-                text.append(size_t(std::max(0.0f, std::round((x - end) / advance))), ' ');
-                text += char(glyph->Codepoint);
-                end = x + glyph->AdvanceX;
-            }
-            text += '\n';
-        }
-        return text;
     }
 
     // One frame; then the text of the tool box or of the statistics window.
@@ -446,6 +402,48 @@ TEST_F(ToolBoxTest, DatasetInformationShowsTheFiguresWithTheirFormats) {
     EXPECT_EQ(rightEdge(statistics()), 1025.0f);
 }
 
+// A file fitted into the unit cube shows its own bounds and data range below the fitted ones.
+TEST_F(ToolBoxTest, DatasetInformationOfAFittedFileShowsItsOriginalFigures) {
+    currentDataset = describedDataset(7);
+    frame();
+    expectAbsent(statisticsText(), {"Original-"});
+
+    currentDataset.fitted = true;
+    const double boundsMin[3] = {-60.0, 20.5, -75.0};
+    const double boundsMax[3] = {90.0, 170.0, 1e6};
+    std::copy(boundsMin, boundsMin + 3, currentDataset.originalBoundsMin);
+    std::copy(boundsMax, boundsMax + 3, currentDataset.originalBoundsMax);
+    currentDataset.originalDataMin = 0.3;
+    currentDataset.originalDataMax = 2.8;
+    frame();
+    frame();
+    expectInOrder(statisticsText(), {"Data-Bounds:  0.25000 - 0.75000\n",
+                                     "Original-Bounds:  (-60, 20.5, -75) - (90, 170, 1e+06)\n",
+                                     "Original-Data:    0.3 - 2.8\n", "Loading-Time:"});
+}
+
+// A name that is not UTF-8 shows U+FFFD (drawn as the font's '?') in place of the bad byte and
+// keeps the rest; a name of the longest length a file system allows is elided in the middle, so
+// the window stays on screen.
+TEST_F(ToolBoxTest, DatasetFileNameIsShownAsValidTextThatFitsOnScreen) {
+    const struct {
+        std::string fileName;
+        const char* shown;  // pattern of the line
+    } cases[] = {{"caf\xE9.obj", "File: +caf\\?\\.obj\n"},
+                 {std::string(251, 'n') + ".obj", "File: +n+\\.\\.\\.n+\\.obj\n"}};
+    for (const auto& shownCase : cases) {
+        SCOPED_TRACE(shownCase.shown);
+        currentDataset = describedDataset(7);
+        currentDataset.fileName = shownCase.fileName;
+        frame();
+        frame();
+        const std::string text = statisticsText();
+        EXPECT_TRUE(std::regex_search(text, std::regex(shownCase.shown))) << text;
+        EXPECT_GE(statistics()->Pos.x, 0.0f);
+        EXPECT_EQ(rightEdge(statistics()), 1025.0f);
+    }
+}
+
 TEST_F(ToolBoxTest, DatasetInformationNeedsAPositiveLineCount) {
     for (int32_t lineCount : {0, -1}) {
         currentDataset = describedDataset(lineCount);
@@ -658,6 +656,25 @@ TEST_F(ToolBoxTest, RecentFilesAreListedByNameAndLoadThroughTheLoadRequest) {
     EXPECT_EQ(loadMessage, "");
 }
 
+// Names that are not UTF-8 show U+FFFD (drawn as the font's '?') in place of the bad byte in the
+// notices and the recent files menu; a long name or folder in the menu loses its middle, so the
+// menu stays on screen.
+TEST_F(ToolBoxTest, NoticesAndRecentFilesShowNamesAsValidTextThatFitsOnScreen) {
+    reportLoadFailure("file caf\xE9.obj does not exist");
+    reportScreenshot("Screenshot saved: /data/caf\xE9.png");
+    expectInOrder(toolBoxText(), {"File  View\n", "file caf?.obj does not exist\n", "Dismiss\n", "caf?.png\n",
+                                  "Dismiss\n"});
+
+    rememberRecentFile("/data/" + std::string(200, 'd') + "/" + std::string(200, 'n') + ".obj");
+    rememberRecentFile("/data/r\xE9sults/caf\xE9.obj");
+    const ImGuiWindow* menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    const std::string text = drawnText(menu);
+    expectInOrder(text, {"Save Screenshot", "caf?.obj", "/data/r?sults\n"});
+    EXPECT_TRUE(std::regex_search(text, std::regex("n+\\.\\.\\.n+\\.obj +/data/d+\\.\\.\\.d+\n"))) << text;
+    EXPECT_LE(menu->Pos.x + menu->Size.x, float(clientWidth));
+}
+
 // The recent files and the browser's folder go through imgui.ini: read, with the limit and
 // without repeats, and written back.
 TEST_F(ToolBoxTest, RecentFilesAndTheBrowserFolderAreKeptInTheSettings) {
@@ -723,6 +740,22 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
         renderSettings.colorMode = c.mode;
         frame();
         EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), c.text) << mappingModeNames[int(c.mode)];
+    }
+
+    // A file in its own units was fitted into the unit cube: its bounds read in those units
+    // (data from 10 to 50, the longest side 200 long).
+    currentDataset.fitted = true;
+    currentDataset.originalDataMin = 10.0;
+    currentDataset.originalDataMax = 50.0;
+    currentDataset.originalBoundsMax[0] = currentDataset.originalBoundsMin[0] + 200.0;
+    const Case fittedCases[] = {
+        {MappingMode::DataDependent, "Data value\n40\n15\n"},
+        {MappingMode::LengthDependent, "Segment length\n12.5\n0\n"},
+    };
+    for (const Case& c : fittedCases) {
+        renderSettings.colorMode = c.mode;
+        frame();
+        EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), c.text) << "fitted, " << mappingModeNames[int(c.mode)];
     }
 
     renderSettings.colorMode = MappingMode::DataDependent;

@@ -1,0 +1,27 @@
+#include "data/HugePages.h"
+
+#include <cstdint>
+#include <new>
+
+#include <sys/mman.h>
+
+char* mapHugePages(size_t length, size_t alignment) {
+    // mmap only promises page alignment: map enough to find an aligned start, then trim both ends.
+    const size_t padded = length + alignment;
+    void* mapped = mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = roundUp(start, alignment);
+    if (aligned > start) {
+        munmap(mapped, aligned - start);
+    }
+    munmap(reinterpret_cast<void*>(aligned + length), start + padded - (aligned + length));
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
+
+void unmapHugePages(void* memory, size_t length) noexcept {
+    munmap(memory, length);
+}

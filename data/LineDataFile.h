@@ -1,0 +1,46 @@
+#pragma once
+// The one entry point for opening line data: picks the reader by the file's extension. ".obj"
+// files go to loadLineFile unchanged (positions and values already in [0, 1], clamped). The other
+// types hold real units and are fitted into the unit cube (see LineDataset) before the same
+// preprocessing.
+
+#include <string>
+#include <vector>
+
+#include "data/LineDataset.h"
+#include "data/LineFileReader.h"
+
+struct LineFileType {
+    const char* extension;  // with the dot, lower case, compared case-sensitively: ".vtk"
+    const char* name;       // for dialogs and help texts: "Legacy VTK polydata"
+};
+
+// Every type loadLineDataFile reads, ".obj" first: .obj, .vtk, .tck, .trk, .csv. A ".tsf" file is
+// no type of its own; it is read beside the ".tck" file of the same name.
+const std::vector<LineFileType>& lineFileTypes();
+
+// The file dialog's type filters: every readable type at once first, then each on its own:
+// ".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk", ".tck", ".trk", ".csv".
+std::vector<std::string> lineFileTypeFilters();
+
+// Loads the file at path into dataset, as loadLineFile does for ".obj" files (which it calls):
+// the statistics are reset in every case; the extension is checked ("extension error: " +
+// extension for any other); a missing file fails with "file <name> does not exist"; fileName is
+// replaced once the file was found; a file that cannot be opened or read fails with "failed to
+// load file <name>"; the polylines are replaced only when reading succeeded, then preprocessed.
+// Failures are std::runtime_error (std::filesystem::filesystem_error when the file system refuses
+// a status or size query); reader failures read "<file>: line N: <what>" or "<file>: byte N:
+// <what>", naming where reading stopped.
+// valueName picks the data value by name: a VTK POINT_DATA SCALARS or FIELD array, a CSV column
+// or a TrackVis scalar; empty picks the first. ".tck" files take their values from the ".tsf"
+// file beside them (same name), if there is one; ".obj" files ignore valueName.
+// A binary file cut short loads the polylines complete before the cut and says so in
+// dataset.loadWarnings and on stderr. Peak memory: the file's size (and the ".tsf" file's), the
+// new vertices (20 bytes each) and, for ASCII VTK files, 8 bytes per number of the POINTS, LINES
+// and chosen data arrays, on top of the previous polylines.
+// progress, when given, follows the load and may cancel it as loadLineFile's does (see
+// LoadProgress): the other types are read in pieces of 1 MiB, a ".tsf" file after its ".tck" file,
+// and a cancellation is seen between the pieces and once more after the reader built the polylines
+// (none later); LoadCancelled then leaves dataset exactly as it was passed in.
+void loadLineDataFile(LineDataset& dataset, const std::string& path,
+                      const std::string& valueName = {}, LoadProgress* progress = nullptr);

@@ -1,0 +1,174 @@
+#include "data/RealUnitLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+struct OffsetBounds {
+    float positionMin[3];
+    float positionMax[3];
+    float valueMin;
+    float valueMax;
+    bool hasVertex = false;
+    bool hasValue = false;
+};
+
+OffsetBounds measureOffsets(const std::vector<Polyline>& polylines) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    OffsetBounds bounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
+                        kInfinity, -kInfinity};
+    for (const Polyline& polyline : polylines) {
+        for (const LineVertex& vertex : polyline) {
+            bounds.hasVertex = true;
+            for (int axis = 0; axis < 3; ++axis) {
+                bounds.positionMin[axis] = std::min(bounds.positionMin[axis], vertex.position[axis]);
+                bounds.positionMax[axis] = std::max(bounds.positionMax[axis], vertex.position[axis]);
+            }
+            if (std::isfinite(vertex.data)) {
+                bounds.hasValue = true;
+                bounds.valueMin = std::min(bounds.valueMin, vertex.data);
+                bounds.valueMax = std::max(bounds.valueMax, vertex.data);
+            }
+        }
+    }
+    return bounds;
+}
+
+// The map of the offsets into the unit range, computed in double so that it adds no rounding of
+// its own beyond the final conversion to float.
+struct UnitMap {
+    double positionMin[3];
+    double positionScale;
+    double valueMin;
+    double valueScale;  // 0 for an empty data range, which maps every value to 0
+
+    void apply(LineVertex& vertex) const {
+        for (int axis = 0; axis < 3; ++axis) {
+            vertex.position[axis] = static_cast<float>(
+                (static_cast<double>(vertex.position[axis]) - positionMin[axis]) * positionScale);
+        }
+        if (std::isfinite(vertex.data)) {
+            vertex.data =
+                static_cast<float>((static_cast<double>(vertex.data) - valueMin) * valueScale);
+        }
+    }
+};
+
+UnitMap unitMapOf(const OffsetBounds& bounds) {
+    UnitMap map{};
+    double longestSide = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        map.positionMin[axis] = bounds.positionMin[axis];
+        longestSide = std::max(longestSide, static_cast<double>(bounds.positionMax[axis]) -
+                                                bounds.positionMin[axis]);
+    }
+    // A single point, or many on top of each other: every position becomes the origin.
+    map.positionScale = longestSide > 0.0 ? 1.0 / longestSide : 1.0;
+    map.valueMin = bounds.valueMin;
+    const double valueRange = static_cast<double>(bounds.valueMax) - bounds.valueMin;
+    map.valueScale = valueRange > 0.0 ? 1.0 / valueRange : 0.0;
+    return map;
+}
+
+bool isEmpty(const Polyline& polyline) {
+    return polyline.empty();
+}
+
+std::string shortNumber(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string badPositionText(double x, double y, double z) {
+    return "position (" + shortNumber(x) + ", " + shortNumber(y) + ", " + shortNumber(z) +
+           ") is not finite or lies beyond the float range";
+}
+
+size_t RealUnitLines::startPolyline(size_t reserveHint) {
+    polylines.emplace_back();
+    polylines.back().reserve(reserveHint);
+    return polylines.size() - 1;
+}
+
+bool RealUnitLines::addVertex(size_t index, double x, double y, double z, double value) {
+    const double position[3] = {x, y, z};
+    if (!hasPositionOrigin) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            return false;
+        }
+        std::copy(position, position + 3, positionOrigin);
+        hasPositionOrigin = true;
+    }
+    if (!hasValueOrigin && std::isfinite(value)) {
+        valueOrigin = value;
+        hasValueOrigin = true;
+    }
+    LineVertex vertex{{0.0f, 0.0f, 0.0f}, static_cast<float>(value - valueOrigin), -1.0f};
+    for (int axis = 0; axis < 3; ++axis) {
+        vertex.position[axis] = static_cast<float>(position[axis] - positionOrigin[axis]);
+        // Also catches NaN and infinite coordinates, whose offsets are not finite either.
+        if (!std::isfinite(vertex.position[axis])) {
+            return false;
+        }
+    }
+    polylines[index].push_back(vertex);
+    return true;
+}
+
+void RealUnitLines::dropLastPolyline() {
+    if (!polylines.empty()) {
+        polylines.pop_back();
+    }
+}
+
+size_t RealUnitLines::filledPolylineCount() const {
+    return polylines.size() -
+           static_cast<size_t>(std::count_if(polylines.begin(), polylines.end(), isEmpty));
+}
+
+void RealUnitLines::warn(const std::string& message) {
+    std::cerr << message << std::endl;
+    warnings.push_back(message);
+}
+
+void RealUnitLines::reportCut(const std::string& where) {
+    const size_t complete = filledPolylineCount();
+    if (complete == 0) {
+        throw std::runtime_error(where + "; no complete polyline before the cut");
+    }
+    warn(where + "; " + std::to_string(complete) + " complete polylines loaded");
+}
+
+void RealUnitLines::moveFittedInto(LineDataset& dataset) {
+    polylines.erase(std::remove_if(polylines.begin(), polylines.end(), isEmpty), polylines.end());
+    const OffsetBounds bounds = measureOffsets(polylines);
+    const UnitMap map = unitMapOf(bounds);
+    for (Polyline& polyline : polylines) {
+        for (LineVertex& vertex : polyline) {
+            map.apply(vertex);
+        }
+    }
+
+    dataset.fitted = true;
+    if (bounds.hasVertex) {
+        for (int axis = 0; axis < 3; ++axis) {
+            dataset.originalBoundsMin[axis] = positionOrigin[axis] + bounds.positionMin[axis];
+            dataset.originalBoundsMax[axis] = positionOrigin[axis] + bounds.positionMax[axis];
+        }
+    }
+    if (bounds.hasValue) {
+        dataset.originalDataMin = valueOrigin + bounds.valueMin;
+        dataset.originalDataMax = valueOrigin + bounds.valueMax;
+    }
+    dataset.polylines = std::move(polylines);
+    dataset.loadWarnings = std::move(warnings);
+    *this = RealUnitLines();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Polylines as a reader finds them in a file that holds real units (millimetres, metres, any
+// range of data values), gathered vertex by vertex and then fitted into the unit cube that the
+// rest of the viewer works in. Every reader but the ".obj" one fills one of these.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "data/LineDataset.h"
+
+// The failure text for a position that addVertex refused, naming its coordinates.
+std::string badPositionText(double x, double y, double z);
+
+class RealUnitLines {
+public:
+    // Starts a new, empty polyline after the others and returns its index. reserveHint is only a
+    // capacity hint: callers bound it by what the rest of the file can hold, never by a count
+    // taken on trust from a header.
+    size_t startPolyline(size_t reserveHint = 0);
+    // Appends a vertex to polyline `index` (from startPolyline). Returns false and stores nothing
+    // when x, y or z is not a finite number, or lies so far from the first vertex that the
+    // distance leaves the float range. A value that is not finite is kept: it takes no part in
+    // the data range and preprocessing clamps it (NaN and -inf to 0, inf to 1).
+    bool addVertex(size_t index, double x, double y, double z, double value);
+    // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.
+    void dropLastPolyline();
+
+    size_t polylineCount() const { return polylines.size(); }
+    // Polylines that hold at least one vertex.
+    size_t filledPolylineCount() const;
+
+    // Writes message to stderr and keeps it for the dataset's loadWarnings.
+    void warn(const std::string& message);
+    // For a file that ends before its data do: with no vertex read, throws std::runtime_error
+    // "<where>; no complete polyline before the cut"; otherwise warns "<where>; N complete
+    // polylines loaded" (N = filledPolylineCount). Call after dropping the unfinished polyline.
+    void reportCut(const std::string& where);
+
+    // Replaces dataset.polylines by the collected polylines, empty ones left out, fitted into the
+    // unit cube (see LineDataset: the corner of the bounds goes to the origin, the longest side
+    // becomes 1, the data range becomes [0, 1]); sets fitted, the original bounds and data range
+    // (left at their initial values when there is no vertex, or no finite value) and
+    // loadWarnings. Positions and values come out within float rounding of the exact map.
+    // Leaves this object empty.
+    void moveFittedInto(LineDataset& dataset);
+
+private:
+    // Vertices hold their position and value as float offsets from the first vertex and the
+    // first finite value: the offsets keep the precision of the data's own extent, which the
+    // raw coordinates would lose in float when they are large (UTM coordinates, timestamps).
+    std::vector<Polyline> polylines;
+    std::vector<std::string> warnings;
+    double positionOrigin[3] = {0.0, 0.0, 0.0};
+    bool hasPositionOrigin = false;
+    double valueOrigin = 0.0;
+    bool hasValueOrigin = false;
+};

@@ -1,0 +1,44 @@
+#include "data/WorkerThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+unsigned hardwareThreadCount() {
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
+}
+
+std::vector<std::thread> startThreads(unsigned count, const std::function<void()>& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return threads;
+}
+
+void joinThreads(std::vector<std::thread>& threads) {
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    threads.clear();
+}
+
+void forEachInParallel(size_t count, unsigned threadCount, const std::function<void(size_t)>& task) {
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            task(i);
+        }
+    };
+    // The calling thread is one of the threadCount.
+    const size_t helpers = std::min<size_t>(std::max(threadCount, 1u), count) - (count > 0 ? 1 : 0);
+    std::vector<std::thread> threads = startThreads(static_cast<unsigned>(helpers), work);
+    work();
+    joinThreads(threads);
+}

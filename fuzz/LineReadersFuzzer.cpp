@@ -1,0 +1,84 @@
+// libFuzzer target for the readers of the real-unit line-data types. The first byte picks the
+// reader (its value modulo 5: VTK, MRtrix tracks, MRtrix tracks with values, TrackVis, CSV); the
+// rest is the file. For tracks with values, the next two bytes (little-endian) give the length of
+// the ".tck" part and the ".tsf" part follows it. Whatever the readers keep is fitted,
+// preprocessed and flattened as a load would. Reader failures are std::runtime_error and expected;
+// anything else ends the run. Run, for example:
+//   fuzz/fuzz_line_readers -max_len=65536 -max_total_time=300 <work dir> ../fuzz/corpus-readers
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/CsvReader.h"
+#include "data/LineGeometry.h"
+#include "data/RealUnitLines.h"
+#include "data/TckReader.h"
+#include "data/TrkReader.h"
+#include "data/VtkReader.h"
+
+namespace {
+
+std::ofstream discardedMessages;
+
+void readSelected(uint8_t selector, std::string_view file, RealUnitLines& lines) {
+    const std::string fileName = "fuzz";
+    // Half of the inputs ask for the data value by a name the seeds use.
+    const std::string valueName = selector >= 128 ? "data" : "";
+    switch (selector % 5) {
+    case 0:
+        readVtkLines(file, fileName, valueName, lines);
+        break;
+    case 1:
+        readTckLines(file, std::nullopt, {fileName, fileName}, lines);
+        break;
+    case 2: {
+        const size_t split = file.size() < 2 ? 0 : static_cast<uint8_t>(file[0]) | static_cast<uint8_t>(file[1]) << 8;
+        const std::string_view rest = file.substr(file.size() < 2 ? file.size() : 2);
+        const std::string_view tracks = rest.substr(0, split);
+        const std::string_view values = rest.substr(tracks.size());
+        readTckLines(tracks, values, {fileName, fileName}, lines);
+        break;
+    }
+    case 3:
+        readTrkLines(file, fileName, valueName, lines);
+        break;
+    default:
+        readCsvLines(file, fileName, valueName, lines);
+        break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The warnings are still formatted, but writing them to the terminal would dominate the run.
+    discardedMessages.open("/dev/null");
+    std::cerr.rdbuf(discardedMessages.rdbuf());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+    RealUnitLines lines;
+    LineDataset dataset;
+    try {
+        readSelected(data[0], file, lines);
+    } catch (const std::runtime_error&) {
+        return 0;
+    }
+    lines.moveFittedInto(dataset);
+    preprocessLines(dataset);
+    std::vector<LineVertex> vertices;
+    std::vector<uint32_t> indices;
+    flattenPolylines(dataset, vertices, indices);
+    return 0;
+}

@@ -1,0 +1,74 @@
+// CSV tables of vertices: line ids, the value column, quoting and line ends, and malformed rows.
+
+#include <gtest/gtest.h>
+
+#include "ReadOutcome.h"
+#include "data/CsvReader.h"
+
+namespace {
+
+ReadOutcome readCsv(const std::string& text, const std::string& valueName = {}) {
+    return readWith([&](RealUnitLines& lines) { readCsvLines(text, "t.csv", valueName, lines); });
+}
+
+// Rows of one id form one polyline in file order, wherever they stand; polylines follow the first
+// row of their id.
+TEST(CsvReader, RowsOfOneIdFormOnePolyline) {
+    const ReadOutcome outcome = readCsv("track,x,y,z\nb,0,0,0\na,4,0,0\nb,2,0,0\nb,2,2,0\n");
+    ASSERT_EQ(outcome.error, "");
+    ASSERT_EQ(polylineSizes(outcome.dataset), (std::vector<size_t>{3, 1}));
+    const float expected[4][3] = {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {1, 0, 0}};
+    const LineVertex* vertices[4] = {&outcome.dataset.polylines[0][0], &outcome.dataset.polylines[0][1],
+                                     &outcome.dataset.polylines[0][2], &outcome.dataset.polylines[1][0]};
+    for (int v = 0; v < 4; ++v) {
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(vertices[v]->position[axis], expected[v][axis]) << v << " " << axis;
+        }
+    }
+}
+
+TEST(CsvReader, GoodAndMalformedTables) {
+    const struct {
+        const char* name;
+        std::string text;
+        ReadExpectation expected;
+    } cases[] = {
+        {"no line id: one polyline", "x,y,z\n0,0,0\n1,0,0\n1,1,0\n", {"", {3}, ""}},
+        {"quoted header, CR LF, byte order mark, blank lines",
+         "\xEF\xBB\xBF\"X\", \"Y\" ,\"Z\",\"Line_ID\"\r\n\r\n1,2,3,\"a,\"\"b\"\"\"\r\n4,5,6,\"a,\"\"b\"\"\"\r\n"
+         "7,8,9,a\r\n",
+         {"", {2, 1}, ""}},
+        {"header without z", "x,y,speed\n0,0,1\n", {"t.csv: line 1: the header names no column z (columns x, y "
+                                                    "and z are needed)"}},
+        {"row cut short", "x,y,z,speed\n0,0,0,1\n1,1", {"t.csv: line 3: 2 fields where the header has 4"}},
+        {"text for a number", "x,y,z\n0,abc,0\n", {"t.csv: line 2: column y: 'abc' is not a number"}},
+        {"NaN in a position", "id,x,y,z\n7,1,nan,2\n",
+         {"t.csv: line 2: position (1, nan, 2) is not finite or lies beyond the float range"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectOutcome(readCsv(c.text), c.expected);
+    }
+}
+
+// The value column: the one named, else the first that is neither a coordinate nor the line id,
+// else none (value 0). Values 10 and 30 fit to 0 and 1.
+TEST(CsvReader, ValueColumn) {
+    const std::string table = "id,x,y,z,speed,heat\n1,0,0,0,10,7\n1,1,0,0,30,5\n";
+    const struct {
+        const char* valueName;
+        float first;
+    } cases[] = {{"", 0.0f}, {"speed", 0.0f}, {"HEAT", 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.valueName);
+        const ReadOutcome outcome = readCsv(table, c.valueName);
+        ASSERT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.dataset.polylines[0][0].data, c.first);
+        EXPECT_EQ(outcome.dataset.polylines[0][1].data, 1.0f - c.first);
+    }
+    expectOutcome(readCsv(table, "pressure"), {"t.csv: line 1: the header names no column pressure"});
+    const ReadOutcome positionsOnly = readCsv("id,x,y,z\n1,0,0,0\n1,1,0,0\n");
+    EXPECT_EQ(positionsOnly.dataset.polylines[0][1].data, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The entry point for every line-data type: which reader each extension reaches, ".obj" files
+// unchanged, the ".tsf" file beside a ".tck" file, the failures and what a failed or cut load
+// leaves in the dataset.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "ReadOutcome.h"
+#include "TestFolder.h"
+#include "TestVertices.h"
+#include "data/LineDataFile.h"
+#include "data/LineParser.h"
+#include "tools/RealUnitWriters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The two polylines of twoPolylines() in every type; in ".obj" they need no fitting.
+const std::string kObjText = "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\nl 1 2\n"
+                             "v 0.5 0.5 0.5\nvt 0.1\nv 0.6 0.5 0.5\nvt 0.2\nv 0.7 0.6 0.5\nvt 0.3\nl 3 4 5\n";
+
+using LoadLineDataFile = TestFolder;
+
+std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
+    try {
+        loadLineDataFile(dataset, path);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no exception";
+}
+
+std::map<std::string, std::string> twoPolylinesByExtension() {
+    return {{".obj", kObjText},
+            {".vtk", vtkFileBytes(twoPolylines(), VtkWriteOptions{})},
+            {".tck", tckFileBytes(twoPolylines(), TckDatatype::Float32LE).tracks},
+            {".trk", trkFileBytes(twoPolylines(), ByteOrder::Little)},
+            {".csv", csvFileBytes(twoPolylines())}};
+}
+
+// Every listed type reaches a reader that loads it, and only ".obj" files are not fitted.
+TEST_F(LoadLineDataFile, EveryListedTypeLoads) {
+    std::map<std::string, std::string> files = twoPolylinesByExtension();
+    for (const LineFileType& type : lineFileTypes()) {
+        SCOPED_TRACE(type.extension);
+        EXPECT_NE(std::string(type.name), "");
+        ASSERT_EQ(files.count(type.extension), 1u) << "no file of this type to load";
+        LineDataset dataset;
+        testing::internal::CaptureStderr();
+        loadLineDataFile(dataset, writeFile(std::string("lines") + type.extension, files[type.extension]));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(polylineSizes(dataset), (std::vector<size_t>{2, 3}));
+        EXPECT_EQ(dataset.vertexCount, 5) << "preprocessed";
+        EXPECT_EQ(dataset.fitted, type.extension != std::string(".obj"));
+        files.erase(type.extension);
+    }
+    EXPECT_TRUE(files.empty()) << files.begin()->first << " is not listed";
+}
+
+// ".obj" files take the path they always took: positions clamped, not fitted.
+TEST_F(LoadLineDataFile, ObjFilesLoadAsBefore) {
+    const std::string text = "v -1 0.5 2\nvt 0.25\nv 0.5 0.5 0.5\nvt 0.75\nl 1 2\n";
+    LineDataset expected;
+    loadLineFile(expected, writeFile("expected.obj", text));
+    LineDataset dataset;
+    loadLineDataFile(dataset, writeFile("lines.obj", text), "ignored");
+    EXPECT_EQ(describeDifference(dataset.polylines, expected.polylines), "");
+    EXPECT_EQ(dataset.boundsMin[0], 0.0f);
+    EXPECT_EQ(dataset.boundsMax[2], 1.0f);
+    EXPECT_FALSE(dataset.fitted);
+}
+
+// With the ".tsf" file beside it a ".tck" file has data values; without it every value is 0,
+// so the data range is empty and, as for ".obj" files of equal values, normalises to 0 / 0.
+TEST_F(LoadLineDataFile, TrackValuesComeFromTheFileBeside) {
+    const TckFileBytes files = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    const std::string tracks = writeFile("fibres.tck", files.tracks);
+    LineDataset dataset;
+    loadLineDataFile(dataset, tracks);
+    EXPECT_EQ(dataset.originalDataMin, 0.0);
+    EXPECT_EQ(dataset.originalDataMax, 0.0);
+    EXPECT_TRUE(std::isnan(dataset.polylines[0][0].data));
+
+    writeFile("fibres.tsf", files.values);
+    loadLineDataFile(dataset, tracks);
+    EXPECT_NEAR(dataset.originalDataMin, 0.55, 1e-6);
+    EXPECT_NEAR(dataset.originalDataMax, 1.8, 1e-6);
+    EXPECT_NEAR(dataset.polylines[0][0].data, 0.8f, 1e-6f);
+
+    writeFile("fibres.tsf", files.tracks);
+    EXPECT_EQ(runtimeErrorOf(dataset, tracks),
+              "fibres.tsf: line 1: not an MRtrix file: the first line is not \"mrtrix track scalars\"");
+}
+
+TEST_F(LoadLineDataFile, RejectsOtherExtensionsAndMissingFiles) {
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"upper.VTK", "extension error: .VTK"},
+        {"values.tsf", "extension error: .tsf"},
+        {"notes.txt", "extension error: .txt"},
+        {"noextension", "extension error: "},
+        {"missing.trk", "file missing.trk does not exist"},
+        {"missing.csv", "file missing.csv does not exist"},
+    };
+    for (const auto& c : cases) {
+        LineDataset dataset;
+        EXPECT_EQ(runtimeErrorOf(dataset, (directory / c.name).string()), c.message) << c.name;
+        EXPECT_EQ(dataset.fileName, "") << c.name;
+    }
+}
+
+// A failed load resets the statistics, the fitting figures and the warnings, and keeps the
+// polylines; the file name changes once the file was found. A file cut short loads with a warning.
+TEST_F(LoadLineDataFile, FailedAndCutLoads) {
+    const std::string trk = trkFileBytes(twoPolylines(), ByteOrder::Little);
+    LineDataset dataset;
+    testing::internal::CaptureStderr();
+    loadLineDataFile(dataset, writeFile("cut.trk", trk.substr(0, 1060)));
+    const std::string warning =
+        "cut.trk: byte 1036: the file ends inside track 2 (3 points need 52 bytes, 24 are left); "
+        "1 complete polylines loaded";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
+    EXPECT_EQ(dataset.loadWarnings, std::vector<std::string>{warning});
+    EXPECT_EQ(polylineSizes(dataset), std::vector<size_t>{2});
+    const std::vector<Polyline> loaded = dataset.polylines;
+
+    const std::string pipe = (directory / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const struct {
+        std::string path;
+        std::string message;
+        const char* fileName;
+    } failures[] = {
+        {writeFile("bad.csv", "a,b\n1,2\n"), "bad.csv: line 1: the header names no column x (columns x, y and z are "
+                                             "needed)", "bad.csv"},
+        {pipe, "failed to load file pipe.csv", "pipe.csv"},
+        {(directory / "missing.vtk").string(), "file missing.vtk does not exist", "pipe.csv"},
+    };
+    for (const auto& failure : failures) {
+        EXPECT_EQ(runtimeErrorOf(dataset, failure.path), failure.message);
+        EXPECT_EQ(dataset.fileName, failure.fileName);
+        EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
+        EXPECT_FALSE(dataset.fitted);
+        EXPECT_TRUE(dataset.loadWarnings.empty());
+        EXPECT_EQ(dataset.vertexCount, 0);
+        EXPECT_EQ(dataset.originalDataMax, LineDataset().originalDataMax);
+    }
+
+    fs::create_directory(directory / "folder.trk");
+    EXPECT_THROW(loadLineDataFile(dataset, (directory / "folder.trk").string()), fs::filesystem_error);
+}
+
+// Progress covers every byte loaded, the ".tsf" file's too; a cancelled load of any type leaves
+// the dataset exactly as the previous load left it.
+TEST_F(LoadLineDataFile, ProgressCoversTheFilesAndCancelKeepsTheDataset) {
+    const TckFileBytes tck = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    writeFile("lines.tsf", tck.values);
+    const std::map<std::string, std::string> files = twoPolylinesByExtension();
+    // A previous load with every kind of figure: fitted, with a warning.
+    LineDataset dataset;
+    testing::internal::CaptureStderr();
+    const std::string trk = trkFileBytes(twoPolylines(), ByteOrder::Little);
+    loadLineDataFile(dataset, writeFile("cut.trk", trk.substr(0, 1060)));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(dataset.loadWarnings.size(), 1u);
+    for (const auto& [extension, bytes] : files) {
+        SCOPED_TRACE(extension);
+        const std::string path = writeFile("lines" + extension, bytes);
+        const uint64_t expectedSize = bytes.size() + (extension == ".tck" ? tck.values.size() : 0);
+        LineDataset loaded;
+        LoadProgress progress;
+        loadLineDataFile(loaded, path, {}, &progress);
+        EXPECT_EQ(progress.fileSize.load(), expectedSize);
+        EXPECT_EQ(progress.bytesProcessed.load(), expectedSize);
+        EXPECT_EQ(polylineSizes(loaded), (std::vector<size_t>{2, 3}));
+
+        const LineDataset before = dataset;
+        LoadProgress cancelled;
+        cancelled.cancelRequested = true;
+        EXPECT_THROW(loadLineDataFile(dataset, path, {}, &cancelled), LoadCancelled);
+        expectSameDataset(dataset, before);
+    }
+}
+
+}  // namespace

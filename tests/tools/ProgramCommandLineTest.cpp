@@ -1,0 +1,63 @@
+// The viewer and every companion share one command-line style: --help on stdout, --version,
+// and an unknown option that ends the program with status 2 and a message naming it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+};
+
+// The viewer and filumen-render exist in the GUI build only.
+const Program programs[] = {
+    {"filumen-info", FILUMEN_INFO_PATH},
+    {"filumen-generate", FILUMEN_GENERATE_PATH},
+#ifdef FILUMEN_RENDER_PATH
+    {"filumen-render", FILUMEN_RENDER_PATH},
+#endif
+#ifdef FILUMEN_VIEWER_PATH
+    {"filumen", FILUMEN_VIEWER_PATH},
+#endif
+};
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+TEST(ProgramCommandLine, HelpVersionAndUnknownOptionsAlike) {
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        const std::string name = program.name;
+        const std::string usageStart = "Usage: " + name + " ";
+
+        ProgramResult help = runProgram(program.path, {"--help"});
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_TRUE(startsWith(help.out, usageStart)) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        ProgramResult version = runProgram(program.path, {"--version"});
+        EXPECT_EQ(version.exitStatus, 0);
+        EXPECT_EQ(version.out, name + " " + FILUMEN_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+
+        ProgramResult unknown = runProgram(program.path, {"--bogus", "a.obj"});
+        EXPECT_EQ(unknown.exitStatus, 2);
+        EXPECT_TRUE(startsWith(unknown.err, name + ": unknown option --bogus\n\n" + usageStart)) << unknown.err;
+        EXPECT_EQ(unknown.out, "");
+    }
+}
+
+#ifdef FILUMEN_VIEWER_PATH
+TEST(ProgramCommandLine, TheViewerTakesOneFile) {
+    ProgramResult run = runProgram(FILUMEN_VIEWER_PATH, {"a.obj", "b.obj"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_TRUE(startsWith(run.err, "filumen: only one FILE, please\n")) << run.err;
+}
+#endif
+
+}  // namespace
