@@ -2,9 +2,15 @@
 
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
+#include <GLFW/glfw3.h>
 
 #include "data/BackgroundLoad.h"
+#include "platform/Window.h"
 #include "render/LineGeometryUpload.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
@@ -25,10 +31,50 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+std::string cannotBeDrawn(const std::string& fileName, const GeometryUploadFailure& failure) {
+    return "file " + fileName + " cannot be drawn: " + oneLine(failure.what());
+}
+
+// The context in which the loader's worker creates the buffers of a load; shares them with the
+// main context.
+GLFWwindow* uploadContext = nullptr;
+
+// The buffers of the last load the worker staged. The worker writes them while it runs; the main
+// thread takes them over or releases them only once the worker has ended.
+LineGeometryState stagedGeometry;
+
+// Keeps a context current on the calling thread while it lives.
+class CurrentContext {
+public:
+    explicit CurrentContext(GLFWwindow* context) { glfwMakeContextCurrent(context); }
+    ~CurrentContext() { glfwMakeContextCurrent(nullptr); }
+    CurrentContext(const CurrentContext&) = delete;
+    CurrentContext& operator=(const CurrentContext&) = delete;
+};
+
+// The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
+// which the frames on the main thread must not wait for. The failures are the messages the tool
+// box shows.
+void stageOnWorker(FinishedLoad& load, const LoadProgress& progress) {
+    const std::string& fileName = load.dataset.fileName;
+    try {
+        CurrentContext current(uploadContext);
+        stageLineGeometry(stagedGeometry, load.vertices, load.indices, progress);
+    } catch (const GeometryUploadFailure& failure) {
+        throw std::runtime_error(cannotBeDrawn(fileName, failure));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("not enough memory to draw file " + fileName);
+    }
+    // The buffers hold them now; freeing them here spares the main thread (assigning {} would keep
+    // the memory).
+    load.vertices = std::vector<LineVertex>();
+    load.indices = std::vector<uint32_t>();
+}
+
 void showLoadedData(FinishedLoad& load) {
     const std::string fileName = load.dataset.fileName;
     try {
-        if (!replaceCurrentDataset(std::move(load.dataset), load.vertices, load.indices)) {
+        if (!replaceCurrentDataset(std::move(load.dataset), stagedGeometry)) {
             reportLoadFailure("file " + fileName + " holds no polylines");
             return;
         }
@@ -36,9 +82,7 @@ void showLoadedData(FinishedLoad& load) {
         rememberRecentFile(load.path);
         reportLoadWarnings(currentDataset.loadWarnings);
     } catch (const GeometryUploadFailure& failure) {
-        reportLoadFailure("file " + fileName + " cannot be drawn: " + oneLine(failure.what()));
-    } catch (const std::bad_alloc&) {
-        reportLoadFailure("not enough memory to draw file " + fileName);
+        reportLoadFailure(cannotBeDrawn(fileName, failure));
     }
 }
 
@@ -51,8 +95,13 @@ std::string ignoredDropsMessage(int count) {
 }  // namespace
 
 BackgroundLoader& dataLoader() {
-    static BackgroundLoader loader;
+    static BackgroundLoader loader(loadLineDataFileWithProgress, stageOnWorker);
     return loader;
+}
+
+Result startDataLoads(GLFWwindow* mainWindow) {
+    uploadContext = openSharedGlContext(mainWindow);
+    return uploadContext != nullptr ? Result{} : Result{"Failed to create the upload context\n"};
 }
 
 void requestDataLoad(const std::string& path) { dataLoader().start(path); }
@@ -67,9 +116,12 @@ void finishDataLoad() {
         showLoadedData(*load);
         break;
     case LoadOutcome::Failed:
+        releaseStagedGeometry(stagedGeometry);
         reportLoadFailure(load->failure);
         break;
     case LoadOutcome::Cancelled:
+        // A load cancelled after its worker had staged it, or one it replaced, left buffers.
+        releaseStagedGeometry(stagedGeometry);
         break;
     }
 }
@@ -84,4 +136,9 @@ void loadDroppedFiles(int count, const char** paths) {
     }
 }
 
-void endDataLoads() { dataLoader().cancelAndWait(); }
+void endDataLoads() {
+    dataLoader().cancelAndWait();
+    releaseStagedGeometry(stagedGeometry);
+    closeSharedGlContext(uploadContext);
+    uploadContext = nullptr;
+}

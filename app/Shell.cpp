@@ -208,6 +208,7 @@ void startUp() {
     requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
     requireSuccess(createRenderResources());
+    requireSuccess(startDataLoads(mainWindow));
     wireUserInterface();
 }
 

@@ -34,27 +34,39 @@ std::string fileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Assigning {} to a vector would keep its memory.
 void dropLoadedData(FinishedLoad& result) {
     result.dataset = LineDataset{};
-    result.vertices = {};
-    result.indices = {};
+    result.vertices = std::vector<LineVertex>();
+    result.indices = std::vector<uint32_t>();
 }
 
-void readAndFlatten(const LineLoadFunction& load, const std::string& path, LoadProgress& progress,
-                    FinishedLoad& result) {
+void throwIfCancelled(const LoadProgress& progress) {
     if (progress.cancelRequested) {
         throw LoadCancelled();
     }
+}
+
+// A cancel is honoured between the steps, so a load cancelled while it is read neither flattens
+// nor completes.
+void readAndFlatten(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
+                    LoadProgress& progress, FinishedLoad& result) {
+    throwIfCancelled(progress);
     load(result.dataset, path, &progress);
+    throwIfCancelled(progress);
     flattenPolylines(result.dataset, result.vertices, result.indices);
+    if (complete) {
+        throwIfCancelled(progress);
+        complete(result, progress);
+    }
 }
 
 // Every failure becomes an outcome: nothing may escape a worker thread.
-void runLoad(const LineLoadFunction& load, const std::string& path, const std::string& fileName,
-             LoadProgress& progress, FinishedLoad& result) {
+void runLoad(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
+             const std::string& fileName, LoadProgress& progress, FinishedLoad& result) {
     result.path = path;
     try {
-        readAndFlatten(load, path, progress, result);
+        readAndFlatten(load, complete, path, progress, result);
         result.outcome = LoadOutcome::Loaded;
         return;
     } catch (const LoadCancelled&) {
@@ -75,7 +87,8 @@ void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path,
     loadLineDataFile(dataset, path, {}, progress);
 }
 
-BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction) : load(std::move(loadFunction)) {}
+BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction, LoadCompletion completion)
+    : load(std::move(loadFunction)), complete(std::move(completion)) {}
 
 BackgroundLoader::~BackgroundLoader() { cancelAndWait(); }
 
@@ -87,9 +100,9 @@ void BackgroundLoader::start(const std::string& path) {
     job->predecessor = std::move(current);
     Job& started = *job;
     try {
-        started.worker = std::thread([&started, loadFunction = load, path] {
+        started.worker = std::thread([&started, loadFunction = load, completion = complete, path] {
             started.waitForPredecessor();
-            runLoad(loadFunction, path, started.fileName, started.progress, started.result);
+            runLoad(loadFunction, completion, path, started.fileName, started.progress, started.result);
             started.finished.store(true, std::memory_order_release);
         });
     } catch (const std::system_error& failure) {

@@ -19,6 +19,8 @@
 #include "data/LineDataFile.h"
 #include "data/LineFileReader.h"
 
+struct FinishedLoad;
+
 // Reads the file at path into dataset, updating progress and honouring its cancel request (by
 // throwing LoadCancelled) as loadLineDataFile does. Failures are exceptions whose what() the user sees.
 using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path, LoadProgress* progress)>;
@@ -26,14 +28,20 @@ using LineLoadFunction = std::function<void(LineDataset& dataset, const std::str
 // The default LineLoadFunction: loadLineDataFile, which reads every type it knows.
 void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
 
+// What the worker does with a load once it is read and flattened, before the load counts as
+// finished: the viewer puts the flattened lists on the GPU here, off the main thread. It may take
+// load.vertices and load.indices. It fails by throwing as a LineLoadFunction does: LoadCancelled
+// when progress asks for a cancel, any other exception with the message the user sees.
+using LoadCompletion = std::function<void(FinishedLoad& load, const LoadProgress& progress)>;
+
 enum class LoadOutcome { Loaded, Failed, Cancelled };
 
 struct FinishedLoad {
     std::string path;                 // as given to start
     LoadOutcome outcome = LoadOutcome::Failed;
     LineDataset dataset;              // Loaded: read and preprocessed; may hold no vertex
-    std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset
-    std::vector<uint32_t> indices;
+    std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset, unless the
+    std::vector<uint32_t> indices;    // LoadCompletion took them
     std::string failure;              // Failed: the loader's message; memory running out reads
                                       // "not enough memory to load file <name>"
 };
@@ -49,7 +57,8 @@ struct LoadFigures {
 
 class BackgroundLoader {
 public:
-    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress);
+    // complete, when given, runs on the worker after each load that was read and flattened.
+    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress, LoadCompletion complete = nullptr);
     // Cancels a running load and waits for its worker.
     ~BackgroundLoader();
     BackgroundLoader(const BackgroundLoader&) = delete;
@@ -80,5 +89,6 @@ public:
 private:
     struct Job;
     LineLoadFunction load;
+    LoadCompletion complete;
     std::unique_ptr<Job> current;  // the newest load; it owns the cancelled one it waits for
 };

@@ -64,6 +64,18 @@ GLFWwindow* openHiddenGlWindow(int width, int height, const char* title) {
     return nullptr;
 }
 
+GLFWwindow* openSharedGlContext(GLFWwindow* window) {
+    const bool robust = glfwGetWindowAttrib(window, GLFW_CONTEXT_ROBUSTNESS) != GLFW_NO_ROBUSTNESS;
+    requestContext(robust);
+    return glfwCreateWindow(1, 1, "Filumen shared context", nullptr, window);
+}
+
+void closeSharedGlContext(GLFWwindow* context) {
+    if (context != nullptr) {
+        glfwDestroyWindow(context);
+    }
+}
+
 Result createMainWindow(GLFWwindow*& window) {
     window = openHiddenGlWindow(clientWidth, clientHeight, "Filumen");
     if (window == nullptr)

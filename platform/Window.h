@@ -21,5 +21,15 @@ Result createMainWindow(GLFWwindow*& window);
 // Returns nullptr when that fails, with GLFW's reason on stderr and GLFW shut down again.
 GLFWwindow* openHiddenGlWindow(int width, int height, const char* title);
 
+// Creates a hidden 1 x 1 window whose GL context shares objects (buffers, textures, programs,
+// not vertex arrays) with the context of window, for GL work on another thread; its robustness
+// is window's, as sharing requires. Its context is not made current. Main thread only. Returns
+// nullptr when that fails, with GLFW's reason on stderr.
+GLFWwindow* openSharedGlContext(GLFWwindow* window);
+
+// Destroys a context from openSharedGlContext; it must not be current on another thread.
+// Accepts nullptr.
+void closeSharedGlContext(GLFWwindow* context);
+
 // Destroys the window and shuts GLFW down. Accepts nullptr.
 void destroyMainWindow(GLFWwindow* window);

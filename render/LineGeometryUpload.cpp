@@ -59,32 +59,47 @@ void releaseGeometryObjects(LineGeometryState& state) {
     state.inputLayout = 0;
 }
 
-// The objects go into a state of their own, so that a refusal leaves the drawn geometry alone.
-LineGeometryState createGeometry(const std::vector<LineVertex>& vertices, std::vector<uint32_t>& indices) {
+// The index and vertex buffers of the flattened lists. A cancel asked for through progress is
+// honoured between the two. When the GL refuses one or the load is cancelled, both are released.
+void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>& vertices,
+                       std::vector<uint32_t>& indices, const LoadProgress* progress = nullptr) {
     cutOutOfRangeIndices(indices, vertices.size());
-    LineGeometryState created;
     try {
         createFilledBuffer(created.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
                            "Failed to create index buffer\n");
+        if (progress != nullptr && progress->cancelRequested)
+            throw LoadCancelled();
         createFilledBuffer(created.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
                            "vertexBuffer", "Failed to create vertex buffer\n");
+    } catch (...) {
+        releaseGeometryObjects(created);
+        throw;
+    }
+    created.indexCount = static_cast<uint32_t>(indices.size());
+}
+
+// `created` holds complete buffers; with an input layout of their own they replace the drawn
+// geometry. A refused layout releases them and leaves the drawn geometry alone.
+void showCreatedGeometry(LineGeometryState& created) {
+    try {
         createInputLayout(created.inputLayout);
     } catch (const GeometryUploadFailure&) {
         releaseGeometryObjects(created);
         throw;
     }
-    created.indexCount = static_cast<uint32_t>(indices.size());
     created.vertexBufferChanged = true;
     created.dataLoaded = true;
-    return created;
+    releaseGeometryObjects(geometryState);
+    geometryState = created;
 }
 
+// The objects go into a state of their own, so that a refusal leaves the drawn geometry alone.
 bool uploadFlatGeometry(const std::vector<LineVertex>& vertices, std::vector<uint32_t>& indices) {
     if (vertices.empty())
         return false;
-    LineGeometryState created = createGeometry(vertices, indices);
-    releaseGeometryObjects(geometryState);
-    geometryState = created;
+    LineGeometryState created;
+    createLineBuffers(created, vertices, indices);
+    showCreatedGeometry(created);
     return true;
 }
 
@@ -107,6 +122,33 @@ bool replaceCurrentDataset(LineDataset&& dataset, const std::vector<LineVertex>&
                            std::vector<uint32_t>& indices) {
     if (!uploadFlatGeometry(vertices, indices))
         return false;
+    currentDataset = std::move(dataset);
+    return true;
+}
+
+void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
+                       std::vector<uint32_t>& indices, const LoadProgress& progress) {
+    releaseStagedGeometry(staged);
+    if (vertices.empty())
+        return;
+    createLineBuffers(staged, vertices, indices, &progress);
+    // The main context may draw from the buffers only once this context has completed them.
+    glFinish();
+}
+
+void releaseStagedGeometry(LineGeometryState& staged) {
+    // Most loads end with nothing staged; that case needs no current context.
+    if (staged.indexBuffer != 0 || staged.vertexBuffer != 0)
+        releaseGeometryObjects(staged);
+    staged = LineGeometryState{};
+}
+
+bool replaceCurrentDataset(LineDataset&& dataset, LineGeometryState& staged) {
+    LineGeometryState created = staged;
+    staged = LineGeometryState{};
+    if (created.vertexBuffer == 0)
+        return false;
+    showCreatedGeometry(created);
     currentDataset = std::move(dataset);
     return true;
 }

@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 
 #include "data/LineDataset.h"
+#include "data/LineFileReader.h"
 
 // The one current line dataset. It exists for the whole run; empty until a file is loaded.
 extern LineDataset currentDataset;
@@ -66,6 +67,32 @@ bool uploadDatasetGeometry(const LineDataset& dataset);
 // into currentDataset.
 bool replaceCurrentDataset(LineDataset&& dataset, const std::vector<LineVertex>& vertices,
                            std::vector<uint32_t>& indices);
+
+// The upload in two halves, for buffers that are made off the main thread: a worker thread with
+// a context of its own that shares objects with the main context creates and fills the buffers
+// (stageLineGeometry), and the main thread takes them over between two frames
+// (replaceCurrentDataset with the staged buffers). Creating a buffer costs the first touch of all
+// its memory, which would hold up the frames for seconds with a large dataset.
+
+// On the staging thread, with its context current: releases what staged held (the buffers of a
+// load that was dropped after it was staged), then creates and fills the index and vertex
+// buffers of vertices and indices (indices are cut to the vertex list in place) into staged, with
+// indexCount; the input layout stays 0, since vertex arrays are not shared between contexts.
+// Waits until the GL has completed them. Without a vertex staged stays empty. Throws
+// GeometryUploadFailure when the GL refuses a buffer and LoadCancelled when progress asks for a
+// cancel between the two buffers; staged is then empty and what it made is released.
+void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
+                       std::vector<uint32_t>& indices, const LoadProgress& progress);
+
+// Releases the staged buffers (on any thread whose current context shares them) and empties
+// staged. When staged holds nothing, it makes no GL call.
+void releaseStagedGeometry(LineGeometryState& staged);
+
+// On the main thread: the staged buffers, with an input layout made here, replace the geometry
+// state, and dataset becomes currentDataset. staged is empty afterwards in every case (its
+// buffers are then drawn or released). Returns false when staged holds no buffers; throws
+// GeometryUploadFailure when the GL refuses the input layout. Either way nothing else changes.
+bool replaceCurrentDataset(LineDataset&& dataset, LineGeometryState& staged);
 
 // Releases the three objects of the last upload and empties the geometry state except
 // dataLoaded. Called by releaseDevice.

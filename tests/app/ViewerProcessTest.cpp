@@ -203,6 +203,36 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
     XCloseDisplay(display);
 }
 
+// Closing the window while the 10M-vertex file loads cancels the load: the worker stops at its
+// next step and the upload context goes after it, and the viewer ends with 0. A shutdown that
+// raced the worker's buffers would crash or hang here.
+TEST(ViewerProcess, ClosingTheWindowDuringALoadEndsTheViewerWithExitCode0) {
+    const std::string file = tenMillionVertexFile();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    pid_t pid = startViewer(true, errorPipe[1], file);
+    close(errorPipe[1]);
+    Window window = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = findViewerWindow(display, pid);
+    }
+    ASSERT_NE(window, 0u) << "the viewer window did not appear";
+    // Into the load: the file is being read or parsed.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    sendCloseRequest(display, window);
+
+    ChildExit result = waitForExit(pid, std::chrono::seconds(120));
+    std::string errors = readAll(errorPipe[0]);
+    close(errorPipe[0]);
+    XCloseDisplay(display);
+    EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
+    EXPECT_EQ(result.status, 0) << errors;
+}
+
 TEST(ViewerProcess, WithoutADisplayTheViewerSaysSoAndEndsWithMinusOne) {
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);

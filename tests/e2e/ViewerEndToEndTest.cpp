@@ -367,6 +367,8 @@ protected:
 
     // Defined below the dialog's layout.
     void loadThroughDialog(const fs::path& directory, const std::string& name);
+    void openLoadDialog();
+    void confirmInDialog(const fs::path& directory, const std::string& name);
 
     void hold(const char* key, std::chrono::milliseconds duration) const {
         ASSERT_TRUE(run({"xdotool", "keydown", key}));
@@ -508,6 +510,16 @@ void ViewerEndToEndTest::waitForToolBox() {
     takeScreenshot();
 }
 
+// "File" > "Load Data-File"; a screenshot of the menu is kept.
+void ViewerEndToEndTest::openLoadDialog() {
+    // "File" in the tool box's menu bar, then its one item below it.
+    click(20, frameHeight / 2);
+    screenshot().save(fs::path(SCREENSHOT_DIRECTORY) / "viewer-file-menu.png");
+    click(40, frameHeight + padding + 6);
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(10), dialogShown), Wait::satisfied)
+        << "the dialog did not open" << viewerEnd;
+}
+
 // "File" > "Load Data-File", then a double click on `directory` (a folder of the working
 // directory) and one on the file `name` in it. Screenshots of the menu and the dialog are kept.
 void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std::string& name) {
@@ -516,12 +528,7 @@ void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std:
     const int fileRow = rowInDialog(directory, name);
     ASSERT_GT(folderRow, 0);
     ASSERT_GT(fileRow, 0);
-    // "File" in the tool box's menu bar, then its one item below it.
-    click(20, frameHeight / 2);
-    screenshot().save(screenshotDirectory / "viewer-file-menu.png");
-    click(40, frameHeight + padding + 6);
-    ASSERT_EQ(waitForScreen(std::chrono::seconds(10), dialogShown), Wait::satisfied)
-        << "the dialog did not open" << viewerEnd;
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
 
     const std::vector<Rgb> barInWorkingDirectory = directoryBar(lastShot);
     ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(folderRow), [&](const Screenshot& shot) {
@@ -531,6 +538,36 @@ void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std:
     ASSERT_TRUE(doubleClick(dialogRowX(), dialogRowY(fileRow),
                             [](const Screenshot& shot) { return !dialogShown(shot); }))
         << "the file was not confirmed" << viewerEnd;
+}
+
+// The file `name` in the open dialog, which shows `directory`: a click selects it, a click on "ok"
+// confirms it. Unlike a double click, this works at any frame rate, such as that of a view full
+// of tubes.
+void ViewerEndToEndTest::confirmInDialog(const fs::path& directory, const std::string& name) {
+    const int fileRow = rowInDialog(directory, name);
+    ASSERT_GT(fileRow, 0);
+    click(dialogRowX(), dialogRowY(fileRow));
+    click(dialogLeft + padding + 12, dialogTop + 450 - padding - frameHeight / 2);
+    const Wait confirmed =
+        waitForScreen(std::chrono::seconds(10), [](const Screenshot& shot) { return !dialogShown(shot); });
+    const fs::path unconfirmed = fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-unconfirmed.png";
+    if (confirmed != Wait::satisfied) {
+        lastShot.save(unconfirmed);
+    }
+    ASSERT_EQ(confirmed, Wait::satisfied) << "the file was not confirmed; see " << unconfirmed << viewerEnd;
+}
+
+// Pixels of a block that differ between two pictures by more than rounding.
+int differingPixels(const Screenshot& a, const Screenshot& b, int left, int top, int right, int bottom) {
+    int differing = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const Rgb p = a.at(x, y);
+            const Rgb q = b.at(x, y);
+            differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6 ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
@@ -634,15 +671,7 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     ASSERT_EQ(saved.height, viewerHeight);
 
     // Where no window lies, the file holds what the window shows.
-    int differing = 0;
-    for (int y = 300; y < viewerHeight; ++y) {
-        for (int x = 400; x < viewerWidth; ++x) {
-            const Rgb a = saved.at(x, y);
-            const Rgb b = shown.at(x, y);
-            differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(saved, shown, 400, 300, viewerWidth, viewerHeight), 0);
     // Where the tool box and the statistics lie in the window, the file shows the scene.
     EXPECT_GT(backgroundShare(shown, 3, 40, viewerHeight - 10), 0.9);
     EXPECT_LT(backgroundShare(saved, 3, 40, viewerHeight - 10), 0.05);
@@ -650,6 +679,77 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     EXPECT_FALSE(isWindowBackground(saved.at(viewerWidth - 20, statistics.bottom / 2)));
     EXPECT_TRUE(isWindowBackground(shown.at(viewerWidth - 20, statistics.bottom / 2)));
     fs::remove_all(folder);
+}
+
+// A file large enough that its load is still running when a click lands on "Cancel": 6M vertices,
+// about 290 MB, in the working directory, where the dialog opens, with a copy of a sample beside
+// it. Written once per build tree.
+fs::path largeFile() {
+    fs::copy_file(fs::current_path() / "samples" / "helices.obj", "helices.obj", fs::copy_options::skip_existing);
+    const fs::path path = fs::current_path() / "synthetic-6M.obj";
+    if (!fs::exists(path)) {
+        const fs::path partial = fs::current_path() / "synthetic-6M.part";
+        EXPECT_TRUE(run({FILUMEN_GENERATE, "--polylines", "60000", "--vertices-per-polyline", "100", "synthetic",
+                         partial.string()}));
+        fs::rename(partial, path);
+    }
+    return path;
+}
+
+// The top of the tool box, where the progress rows of a running load appear under the menu bar.
+constexpr int toolBoxTopRight = 200;
+constexpr int toolBoxTopBottom = 120;
+
+// "Cancel" under "Loading <file>" (a text line of 13 pixels) and the progress bar.
+constexpr int cancelX = padding + 20;
+constexpr int cancelY = -1 + frameHeight + padding + 13 + itemSpacing + frameHeight + itemSpacing + frameHeight / 2;
+
+// A person looks at a sample, starts loading a large file, thinks better of it and presses
+// "Cancel" while it loads: the progress rows go and the sample stays as it was drawn.
+TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDrawn) {
+    const fs::path screenshotDirectory = SCREENSHOT_DIRECTORY;
+    const fs::path large = largeFile();
+    ASSERT_NO_FATAL_FAILURE(waitForToolBox());
+    // Chosen with a click and "ok": no double click, which a slow frame rate can miss.
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+    ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), "helices.obj"));
+    press("f");
+    const Wait framed = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+        const bool full = tubePixels(shot, 300, 0, 700, viewerHeight) > 3000;
+        if (!full) {
+            press("f");
+        }
+        return full;
+    });
+    ASSERT_EQ(framed, Wait::satisfied) << "the sample is not drawn" << viewerEnd;
+    // The frame-rate plot of the statistics settles over the first frames.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(takeScreenshot());
+    const Screenshot before = lastShot;
+    before.save(screenshotDirectory / "viewer-before-large-load.png");
+
+    ASSERT_NO_FATAL_FAILURE(openLoadDialog());
+    ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), large.filename().string()));
+    ASSERT_EQ(waitForScreen(std::chrono::seconds(30),
+                            [&](const Screenshot& shot) {
+                                return differingPixels(shot, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
+                            }),
+              Wait::satisfied)
+        << "no progress rows while the large file loads" << viewerEnd;
+    lastShot.save(screenshotDirectory / "viewer-loading.png");
+    click(cancelX, cancelY);
+    screenshot().save(screenshotDirectory / "viewer-after-click.png");
+    // Off the tool box, so that no item there is drawn hovered.
+    moveTo(viewerWidth / 2, viewerHeight - 20);
+
+    const Wait progressGone = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
+        return differingPixels(shot, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) == 0;
+    });
+    const fs::path afterCancel = screenshotDirectory / "viewer-after-cancel.png";
+    lastShot.save(afterCancel);
+    ASSERT_EQ(progressGone, Wait::satisfied) << "the progress rows stayed; see " << afterCancel << viewerEnd;
+    EXPECT_EQ(differingPixels(lastShot, before, 300, 0, 700, viewerHeight), 0)
+        << "the sample is no longer drawn as before; see " << afterCancel;
 }
 
 // A viewer that dies mid-test must not take the test process with it (Xlib's default handler

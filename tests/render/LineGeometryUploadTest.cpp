@@ -4,15 +4,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
 
 #include "RenderScene.h"
 #include "data/LineGeometry.h"
+#include "platform/Window.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 
@@ -34,7 +39,89 @@ std::filesystem::path writeLineFile(const char* name, const char* text) {
     return path;
 }
 
+// A preprocessed dataset of the polylines and its flattened lists, as a load hands them over.
+struct FlatDataset {
+    explicit FlatDataset(const std::vector<Polyline>& polylines) {
+        dataset.fileName = "staged.obj";
+        dataset.polylines = polylines;
+        preprocessLines(dataset);
+        flattenPolylines(dataset, vertices, indices);
+    }
+    LineDataset dataset;
+    std::vector<LineVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// Runs work on a thread of its own with the shared context current, as the loader's worker does;
+// returns what it threw.
+std::exception_ptr runOnSharedContext(GLFWwindow* shared, const std::function<void()>& work) {
+    std::exception_ptr thrown;
+    std::thread([&] {
+        glfwMakeContextCurrent(shared);
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        glfwMakeContextCurrent(nullptr);
+    }).join();
+    return thrown;
+}
+
 }  // namespace
+
+// Buffers staged on another thread in a shared context are drawn once the main thread takes them
+// over, and not before. Staging again releases what the slot held (a load dropped after it was
+// staged); a cancel between the buffers and a dataset without vertices leave the slot empty.
+TEST_F(RenderTest, StagedGeometryIsDrawnOnlyOnceTheMainThreadTakesItOver) {
+    renderSettings.staticRadius = 0.03f;
+    const Point upper = {0.5f, 0.7f, 0.5f};
+    const Point lower = {0.5f, 0.3f, 0.5f};
+    loadScene({straightPolyline({0.1f, upper[1], 0.5f}, {0.9f, upper[1], 0.5f}, 9)});
+    const auto [upperX, upperY] = project(upper);
+    const auto [lowerX, lowerY] = project(lower);
+    const Rgb upperTube = render().at(upperX, upperY);
+    GLFWwindow* shared = openSharedGlContext(testContext());
+    ASSERT_NE(shared, nullptr);
+
+    FlatDataset dropped({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 5)});
+    FlatDataset kept({straightPolyline({0.1f, lower[1], 0.5f}, {0.9f, lower[1], 0.5f}, 9)});
+    LineGeometryState staged;
+    LoadProgress progress;
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, dropped.vertices, dropped.indices, progress); }));
+    const LineGeometryState droppedBuffers = staged;
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, kept.vertices, kept.indices, progress); }));
+    EXPECT_FALSE(glIsBuffer(droppedBuffers.vertexBuffer));
+    EXPECT_FALSE(glIsBuffer(droppedBuffers.indexBuffer));
+    EXPECT_EQ(staged.indexCount, 9u);
+    EXPECT_EQ(staged.inputLayout, 0u);
+    EXPECT_TRUE(nearlyEqual(render().at(upperX, upperY), upperTube, 0)) << "staged is not yet drawn";
+
+    EXPECT_TRUE(replaceCurrentDataset(std::move(kept.dataset), staged));
+    EXPECT_EQ(staged.vertexBuffer, 0u);
+    EXPECT_EQ(currentDataset.fileName, "staged.obj");
+    EXPECT_EQ(geometryState.indexCount, 9u);
+    const Picture taken = render();
+    EXPECT_TRUE(nearlyEqual(taken.at(upperX, upperY), expectedBackground(upperY, taken.height), 1));
+    EXPECT_FALSE(nearlyEqual(taken.at(lowerX, lowerY), expectedBackground(lowerY, taken.height), 20));
+
+    const LineGeometryState shown = geometryState;
+    FlatDataset cancelled({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 5)});
+    progress.cancelRequested = true;
+    const std::exception_ptr thrown =
+        runOnSharedContext(shared, [&] { stageLineGeometry(staged, cancelled.vertices, cancelled.indices, progress); });
+    ASSERT_TRUE(thrown);
+    EXPECT_THROW(std::rethrow_exception(thrown), LoadCancelled);
+    EXPECT_EQ(staged.indexBuffer, 0u);
+    EXPECT_EQ(staged.vertexBuffer, 0u);
+    progress.cancelRequested = false;
+    FlatDataset empty({});
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, empty.vertices, empty.indices, progress); }));
+    EXPECT_FALSE(replaceCurrentDataset(std::move(empty.dataset), staged));
+    EXPECT_EQ(geometryState.vertexBuffer, shown.vertexBuffer);
+    EXPECT_EQ(currentDataset.vertexCount, 9);
+    closeSharedGlContext(shared);
+}
 
 TEST_F(RenderTest, AnUploadPublishesBuffersCountsAndState) {
     loadScene({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 4),

@@ -88,6 +88,8 @@ void colourDataFromGreenToRed() {
     renderSettings.maxColor[0] = 1.0f;
 }
 
+GLFWwindow* testContext() { return context; }
+
 void RenderTest::SetUpTestSuite() {
     context = createOffscreenContext();
     if (context == nullptr)

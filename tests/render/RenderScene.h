@@ -13,6 +13,11 @@
 
 using Point = std::array<float, 3>;
 
+struct GLFWwindow;
+
+// The hidden window whose context the test program draws with (current on the main thread).
+GLFWwindow* testContext();
+
 struct Rgb {
     int r = 0;
     int g = 0;
