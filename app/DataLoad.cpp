@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
-#include <GLFW/glfw3.h>
-
 #include "data/BackgroundLoad.h"
 #include "platform/Window.h"
 #include "render/LineGeometryUpload.h"
@@ -42,15 +39,6 @@ GLFWwindow* uploadContext = nullptr;
 // The buffers of the last load the worker staged. The worker writes them while it runs; the main
 // thread takes them over or releases them only once the worker has ended.
 LineGeometryState stagedGeometry;
-
-// Keeps a context current on the calling thread while it lives.
-class CurrentContext {
-public:
-    explicit CurrentContext(GLFWwindow* context) { glfwMakeContextCurrent(context); }
-    ~CurrentContext() { glfwMakeContextCurrent(nullptr); }
-    CurrentContext(const CurrentContext&) = delete;
-    CurrentContext& operator=(const CurrentContext&) = delete;
-};
 
 // The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
 // which the frames on the main thread must not wait for. The failures are the messages the tool

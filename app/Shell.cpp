@@ -12,6 +12,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "app/KBufferGrowth.h"
 #include "data/BackgroundLoad.h"
 #include "data/LineDataFile.h"
 #include "app/Frame.h"
@@ -113,14 +114,6 @@ void onFramebufferSize(GLFWwindow*, int width, int height) {
     pendingSize = PendingSize{true, width, height};
 }
 
-void applyPendingSize() {
-    if (!pendingSize.reported) {
-        return;
-    }
-    pendingSize.reported = false;
-    resizeClientArea(pendingSize.width, pendingSize.height);
-}
-
 // One line for the tool box: the creation messages end each part with a line end.
 std::string resizeFailureMessage(int width, int height, const Result& result) {
     std::string cause = result.failure;
@@ -133,6 +126,47 @@ std::string resizeFailureMessage(int width, int height, const Result& result) {
     return "Not enough graphics memory for " + std::to_string(width) + " x " + std::to_string(height) +
            ": the picture stays at " + std::to_string(clientWidth) + " x " + std::to_string(clientHeight) +
            " (" + cause + ")";
+}
+
+void reportResizeFailure(int width, int height, const Result& result) {
+    reportLoadFailure(resizeFailureMessage(width, height, result));
+    lastResizeFailure = loadMessage;
+}
+
+bool isPendingSize(int width, int height) {
+    return pendingSize.reported && pendingSize.width == width && pendingSize.height == height;
+}
+
+// A k-buffer made for a larger size has ended: taken over, the pending size can follow (below);
+// refused, the size it was made for is given up, as resizeClientArea gives it up.
+void takeGrownKBuffer() {
+    const KBufferGrowthEnd end = finishKBufferGrowth();
+    if (!end.ended || end.result.ok()) {
+        return;
+    }
+    reportResizeFailure(end.width, end.height, end.result);
+    if (isPendingSize(end.width, end.height)) {
+        pendingSize.reported = false;
+    }
+}
+
+// A size the k-buffer has no room for waits, with the picture at the old size, for a larger
+// k-buffer from the worker; every other size is applied at once.
+void applyPendingSize() {
+    takeGrownKBuffer();
+    if (!pendingSize.reported) {
+        return;
+    }
+    const int width = pendingSize.width;
+    const int height = pendingSize.height;
+    if (resourcesReady && width > 0 && height > 0 && !kBufferHolds(width, height)) {
+        if (!kBufferGrowing()) {
+            growKBuffer(width, height);
+        }
+        return;
+    }
+    pendingSize.reported = false;
+    resizeClientArea(width, height);
 }
 
 void onDrop(GLFWwindow*, int count, const char** paths) {
@@ -209,6 +243,7 @@ void startUp() {
     initUiBackends();
     requireSuccess(createRenderResources());
     requireSuccess(startDataLoads(mainWindow));
+    requireSuccess(startKBufferGrowth(mainWindow));
     wireUserInterface();
 }
 
@@ -266,8 +301,7 @@ void resizeClientArea(int width, int height) {
     }
     Result resized = resizeRenderResources(width, height);
     if (!resized.ok()) {
-        reportLoadFailure(resizeFailureMessage(width, height, resized));
-        lastResizeFailure = loadMessage;
+        reportResizeFailure(width, height, resized);
         return;
     }
     setClientArea(width, height);
@@ -280,6 +314,7 @@ void resizeClientArea(int width, int height) {
 
 void shutDown() {
     endDataLoads();
+    endKBufferGrowth();
     releaseRenderResources();
     releaseShaderPrograms();
     ImGui_ImplOpenGL3_Shutdown();

@@ -21,8 +21,9 @@ int runViewer(const std::string& startFile = {});
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
 // dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
-// createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, then
-// the wiring of the user interface: the file browser's title "Open Line-Data File" and filter
+// createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, the
+// worker contexts of startDataLoads and startKBufferGrowth (app/KBufferGrowth.h), then the wiring
+// of the user interface: the file browser's title "Open Line-Data File" and filter
 // ".obj", requestDataLoad (app/DataLoad.h) as the tool box's load request, dataLoader's progress
 // shown in the tool box, and requestScreenshot (app/Screenshot.h) as its screenshot request.
 // Installs the window callbacks, which run only while events are processed; a dropped file goes
@@ -36,7 +37,9 @@ void runMainLoop();
 
 // Puts a requested mouse mode into effect, then handles every pending window event, then applies
 // the last framebuffer size among them with resizeClientArea: however many sizes the window
-// reported, the resources follow once per frame. Each event goes to Dear ImGui first, then to
+// reported, the resources follow once per frame. A size the k-buffer has no room for is applied
+// only once the worker of app/KBufferGrowth.h has made a larger one (a refusal is reported as
+// resizeClientArea reports it and gives the size up); until then the frames go on at the old size. Each event goes to Dear ImGui first, then to
 // the mouse, then to the close and size handling. A key press also goes to runShortcut. Dear
 // ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
 // starts), so every event reaches the mouse: holding the right button over a UI window turns the
@@ -64,7 +67,7 @@ void runFrame();
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),
-// releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
+// endKBufferGrowth, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
 // GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
 void shutDown();
 

@@ -76,6 +76,10 @@ void closeSharedGlContext(GLFWwindow* context) {
     }
 }
 
+CurrentContext::CurrentContext(GLFWwindow* context) { glfwMakeContextCurrent(context); }
+
+CurrentContext::~CurrentContext() { glfwMakeContextCurrent(nullptr); }
+
 Result createMainWindow(GLFWwindow*& window) {
     window = openHiddenGlWindow(clientWidth, clientHeight, "Filumen");
     if (window == nullptr)

@@ -31,5 +31,15 @@ GLFWwindow* openSharedGlContext(GLFWwindow* window);
 // Accepts nullptr.
 void closeSharedGlContext(GLFWwindow* context);
 
+// Keeps context current on the calling thread while it lives; a worker thread's way into a
+// context from openSharedGlContext.
+class CurrentContext {
+public:
+    explicit CurrentContext(GLFWwindow* context);
+    ~CurrentContext();
+    CurrentContext(const CurrentContext&) = delete;
+    CurrentContext& operator=(const CurrentContext&) = delete;
+};
+
 // Destroys the window and shuts GLFW down. Accepts nullptr.
 void destroyMainWindow(GLFWwindow* window);

@@ -32,9 +32,9 @@ struct SizedTargets {
     GLuint depthTexture = 0;
 };
 
-// Over the limit, the request fails as a device out of memory does, without reaching the GL.
-Result createKBuffer(GLsizeiptr bytes, SizedTargets& targets) {
-    if (bytes > kBufferByteLimit)
+// Over byteLimit, the request fails as a device out of memory does, without reaching the GL.
+Result createKBuffer(GLsizeiptr bytes, SizedTargets& targets, int64_t byteLimit = kBufferByteLimit) {
+    if (bytes > byteLimit)
         return Result{"Failed to create buffer\nGL error 0x0505\n"};
     glCreateBuffers(1, &targets.kBuffer);
     glNamedBufferStorage(targets.kBuffer, bytes, nullptr, 0);
@@ -72,18 +72,24 @@ Result createSizedTargets() {
     return result;
 }
 
-// The current k-buffer when it holds width x height; otherwise a new one with a quarter more
-// room, so that a window dragged larger step by step does not re-create it at every step, or
-// with exactly the room needed when the GL refuses the headroom.
-Result fitKBuffer(int32_t width, int32_t height, SizedTargets& targets) {
+// A quarter more room than width x height needs, so that a window dragged larger step by step
+// does not re-create the k-buffer at every step, or exactly the room needed when the GL refuses
+// the headroom.
+Result createKBufferWithHeadroom(int32_t width, int32_t height, SizedTargets& targets,
+                                 int64_t byteLimit = kBufferByteLimit) {
     const GLsizeiptr needed = kBufferBytesFor(width, height);
-    if (renderer.kBuffer != 0 && renderer.kBufferSize >= needed) {
+    Result result = createKBuffer(needed + needed / 4, targets, byteLimit);
+    return result.ok() ? result : createKBuffer(needed, targets, byteLimit);
+}
+
+// The current k-buffer when it holds width x height; otherwise a new one.
+Result fitKBuffer(int32_t width, int32_t height, SizedTargets& targets) {
+    if (kBufferHolds(width, height)) {
         targets.kBuffer = renderer.kBuffer;
         targets.kBufferSize = renderer.kBufferSize;
         return Result{};
     }
-    Result result = createKBuffer(needed + needed / 4, targets);
-    return result.ok() ? result : createKBuffer(needed, targets);
+    return createKBufferWithHeadroom(width, height, targets);
 }
 
 SizedTargets currentSizedTargets() {
@@ -180,6 +186,31 @@ Result createRenderResources() {
     setViewportAndScissor(clientWidth, clientHeight);
     resourcesReady = true;
     return result;
+}
+
+bool kBufferHolds(int32_t width, int32_t height) {
+    return renderer.kBuffer != 0 && renderer.kBufferSize >= kBufferBytesFor(width, height);
+}
+
+Result createSpareKBuffer(int32_t width, int32_t height, int64_t byteLimit, SpareKBuffer& spare) {
+    SizedTargets targets;
+    Result result = createKBufferWithHeadroom(width, height, targets, byteLimit);
+    // The main context may use the buffer only once this context has completed it.
+    glFinish();
+    spare = SpareKBuffer{targets.kBuffer, targets.kBufferSize};
+    return result;
+}
+
+void adoptSpareKBuffer(SpareKBuffer& spare) {
+    releaseGlBuffer(renderer.kBuffer);
+    renderer.kBuffer = spare.buffer;
+    renderer.kBufferSize = spare.size;
+    spare = SpareKBuffer{};
+}
+
+void releaseSpareKBuffer(SpareKBuffer& spare) {
+    releaseGlBuffer(spare.buffer);
+    spare = SpareKBuffer{};
 }
 
 Result resizeRenderResources(int32_t width, int32_t height) {

@@ -56,3 +56,30 @@ void releaseRenderResources();
 // createRenderResources for the object, when the GL refuses the new objects; everything then
 // stays as it was, sized for the current client size (or without a k-buffer, if there was none).
 Result resizeRenderResources(int32_t width, int32_t height);
+
+// Whether the renderer's k-buffer has room for width x height.
+bool kBufferHolds(int32_t width, int32_t height);
+
+// A k-buffer made apart from the renderer's, to replace it later; 0 and 0 when there is none.
+struct SpareKBuffer {
+    unsigned int buffer = 0;  // a GL buffer name
+    int64_t size = 0;         // bytes
+};
+
+// Creating a k-buffer costs the first touch of all its memory, seconds for a large window under
+// a software rasteriser, so the shell makes a larger one on a worker thread while frames go on at
+// the old size. These three take the spare buffer through that.
+
+// On any thread whose current context shares objects with the main one: makes spare a k-buffer
+// for width x height with the resize path's headroom (exactly the room needed when the GL refuses
+// that), refusing sizes over byteLimit as the GL would (pass kBufferByteLimit, read on the main
+// thread), and waits until the GL has completed it. Fails with "Failed to create buffer\n" and the
+// GL error; spare is then empty.
+Result createSpareKBuffer(int32_t width, int32_t height, int64_t byteLimit, SpareKBuffer& spare);
+// Main thread: spare replaces the renderer's k-buffer, which is released, and is empty
+// afterwards. The client size, viewport and depth texture stay; resizeRenderResources then finds
+// the room it needs.
+void adoptSpareKBuffer(SpareKBuffer& spare);
+// Releases spare's buffer (any thread whose context shares it) and empties spare. Accepts an
+// empty one.
+void releaseSpareKBuffer(SpareKBuffer& spare);

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -126,25 +128,32 @@ void runFramesUntilLoaded() {
 
 // A window manager's storm: 20 sizes alternating between 2560 x 1440 and 2540 x 1420, requested as
 // fast as the window takes them. The sizes are applied once per frame at most and the k-buffer
-// made for the larger size serves the smaller one. Prints the seconds from the last request to
-// the first frame drawn at the last size.
+// made for the larger size serves the smaller one; while it is made, the frames go on at the old
+// size. Prints the longest gap between frames after the last request and the seconds from the
+// last request to the first frame drawn at the last size.
 TEST_F(ShellTest, AResizeStormEndsInAFrameAtTheLastSizeAndKeepsTheLargerKBuffer) {
+    using Clock = std::chrono::steady_clock;
     const int sizes[2][2] = {{2560, 1440}, {2540, 1420}};
     for (int i = 0; i < 20; ++i) {
         glfwSetWindowSize(mainWindow, sizes[i % 2][0], sizes[i % 2][1]);
     }
-    const auto lastRequest = std::chrono::steady_clock::now();
-    const auto deadline = lastRequest + std::chrono::seconds(120);
+    const Clock::time_point lastRequest = Clock::now();
+    const Clock::time_point deadline = lastRequest + std::chrono::seconds(120);
+    Clock::time_point frameEnd = lastRequest;
+    std::chrono::duration<double> longestGap{0};
     int frames = 0;
-    while (!(clientWidth == 2540 && clientHeight == 1420) && std::chrono::steady_clock::now() < deadline) {
+    while (!(clientWidth == 2540 && clientHeight == 1420) && Clock::now() < deadline) {
         processPendingEvents();
         runFrame();
+        glFinish();
+        longestGap = std::max<std::chrono::duration<double>>(longestGap, Clock::now() - frameEnd);
+        frameEnd = Clock::now();
         ++frames;
     }
-    glFinish();
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - lastRequest;
-    std::printf("resize storm: first frame at 2540 x 1420 %.3f s after the last of 20 requests (%d frames)\n",
-                seconds.count(), frames);
+    const std::chrono::duration<double> seconds = Clock::now() - lastRequest;
+    std::printf("resize storm: longest gap between frames %.3f s; first frame at 2540 x 1420 %.3f s after the "
+                "last of 20 requests (%d frames)\n",
+                longestGap.count(), seconds.count(), frames);
     ASSERT_EQ(clientWidth, 2540);
     ASSERT_EQ(clientHeight, 1420);
 

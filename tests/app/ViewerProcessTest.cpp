@@ -112,33 +112,6 @@ void sendCloseRequest(Display* display, Window window) {
     XFlush(display);
 }
 
-TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "run under xvfb-run";
-    int errorPipe[2];
-    ASSERT_EQ(pipe(errorPipe), 0);
-    pid_t pid = startViewer(true, errorPipe[1]);
-    close(errorPipe[1]);
-
-    Window window = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findViewerWindow(display, pid);
-    }
-    ASSERT_NE(window, 0u) << "the viewer window did not appear";
-    // Let the main loop run a few frames before the close request arrives.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    sendCloseRequest(display, window);
-
-    ChildExit result = waitForExit(pid, std::chrono::seconds(60));
-    std::string errors = readAll(errorPipe[0]);
-    close(errorPipe[0]);
-    XCloseDisplay(display);
-    EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
-    EXPECT_EQ(result.status, 0) << errors;
-}
-
 // Reads what the viewer writes to stderr until `expected` is among it or the time is up.
 std::string readUntil(int fd, const std::string& expected, std::chrono::seconds limit) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -203,34 +176,46 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
     XCloseDisplay(display);
 }
 
-// Closing the window while the 10M-vertex file loads cancels the load: the worker stops at its
-// next step and the upload context goes after it, and the viewer ends with 0. A shutdown that
-// raced the worker's buffers would crash or hang here.
-TEST(ViewerProcess, ClosingTheWindowDuringALoadEndsTheViewerWithExitCode0) {
-    const std::string file = tenMillionVertexFile();
+// At rest, and while the 10M-vertex file loads: the load is cancelled, its worker stops at its
+// next step and the upload context goes after it. A shutdown that raced the worker's buffers
+// would crash or hang.
+TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::chrono::milliseconds wait;  // from the window's appearance to the close request
+    };
+    const Case cases[] = {
+        // A few frames of the main loop.
+        {"at rest", "", std::chrono::milliseconds(500)},
+        // The file is being read or parsed.
+        {"while loading", tenMillionVertexFile(), std::chrono::seconds(2)},
+    };
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
-    int errorPipe[2];
-    ASSERT_EQ(pipe(errorPipe), 0);
-    pid_t pid = startViewer(true, errorPipe[1], file);
-    close(errorPipe[1]);
-    Window window = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findViewerWindow(display, pid);
-    }
-    ASSERT_NE(window, 0u) << "the viewer window did not appear";
-    // Into the load: the file is being read or parsed.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    sendCloseRequest(display, window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int errorPipe[2];
+        ASSERT_EQ(pipe(errorPipe), 0);
+        pid_t pid = startViewer(true, errorPipe[1], c.file);
+        close(errorPipe[1]);
+        Window window = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window = findViewerWindow(display, pid);
+        }
+        ASSERT_NE(window, 0u) << "the viewer window did not appear";
+        std::this_thread::sleep_for(c.wait);
+        sendCloseRequest(display, window);
 
-    ChildExit result = waitForExit(pid, std::chrono::seconds(120));
-    std::string errors = readAll(errorPipe[0]);
-    close(errorPipe[0]);
+        ChildExit result = waitForExit(pid, std::chrono::seconds(120));
+        std::string errors = readAll(errorPipe[0]);
+        close(errorPipe[0]);
+        EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
+        EXPECT_EQ(result.status, 0) << errors;
+    }
     XCloseDisplay(display);
-    EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
-    EXPECT_EQ(result.status, 0) << errors;
 }
 
 TEST(ViewerProcess, WithoutADisplayTheViewerSaysSoAndEndsWithMinusOne) {
