@@ -688,10 +688,17 @@ fs::path largeFile() {
     fs::copy_file(fs::current_path() / "samples" / "helices.obj", "helices.obj", fs::copy_options::skip_existing);
     const fs::path path = fs::current_path() / "synthetic-6M.obj";
     if (!fs::exists(path)) {
-        const fs::path partial = fs::current_path() / "synthetic-6M.part";
-        EXPECT_TRUE(run({FILUMEN_GENERATE, "--polylines", "60000", "--vertices-per-polyline", "100", "synthetic",
-                         partial.string()}));
-        fs::rename(partial, path);
+        // Written under another name first, so that an interrupted run leaves no short file; the
+        // generator takes the type from the extension.
+        const fs::path partial = fs::current_path() / "synthetic-6M.part.obj";
+        const bool written = run({FILUMEN_GENERATE, "--polylines", "60000", "--vertices-per-polyline", "100",
+                                  "synthetic", partial.string()});
+        EXPECT_TRUE(written) << "filumen-generate could not write " << partial;
+        if (written) {
+            fs::rename(partial, path);
+        } else {
+            fs::remove(partial);
+        }
     }
     return path;
 }
