@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "data/AddressSanitizer.h"
 
 namespace {
 
@@ -149,11 +152,15 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
         rlim_t addressSpace;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"no-such-file.obj", 0, "file no-such-file.obj does not exist\n"},
-        // The limit under which the viewer once ended with "Failed to create vertex buffer".
-        {tenMillionVertexFile(), rlim_t(1050000) * 1024, "synthetic-10M.obj"},
     };
+#if !defined(FILUMEN_ADDRESS_SANITIZER)
+    // The limit under which the viewer once ended with "Failed to create vertex buffer". A viewer
+    // built with AddressSanitizer cannot start under any such limit: its shadow memory alone
+    // reserves terabytes of address space.
+    cases.push_back({tenMillionVertexFile(), rlim_t(1050000) * 1024, "synthetic-10M.obj"});
+#endif
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
     for (const Case& c : cases) {
