@@ -144,6 +144,18 @@ std::string tenMillionVertexFile() {
     return path;
 }
 
+// Asks the viewer's window to close, then expects the viewer to end with 0 within limit; errors
+// holds what it wrote to stderr so far, and the rest is read from errorFd, which is closed.
+void expectCloseEndsTheViewer(Display* display, Window window, pid_t pid, int errorFd, std::string errors,
+                              std::chrono::seconds limit) {
+    sendCloseRequest(display, window);
+    ChildExit result = waitForExit(pid, limit);
+    errors += readAll(errorFd);
+    close(errorFd);
+    EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
+    EXPECT_EQ(result.status, 0) << errors;
+}
+
 // FILE is opened at start through the load path the dialog uses; when it fails, even for want of
 // memory with the 10M-vertex file, the viewer says why and goes on until the window is closed.
 TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
@@ -173,12 +185,7 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         Window window = findViewerWindow(display, pid);
         EXPECT_NE(window, 0u) << "the viewer is still running and shows its window";
-        sendCloseRequest(display, window);
-        ChildExit result = waitForExit(pid, std::chrono::seconds(60));
-        errors += readAll(errorPipe[0]);
-        close(errorPipe[0]);
-        EXPECT_TRUE(result.exited);
-        EXPECT_EQ(result.status, 0) << errors;
+        expectCloseEndsTheViewer(display, window, pid, errorPipe[0], errors, std::chrono::seconds(60));
     }
     XCloseDisplay(display);
 }
@@ -214,13 +221,7 @@ TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
         }
         ASSERT_NE(window, 0u) << "the viewer window did not appear";
         std::this_thread::sleep_for(c.wait);
-        sendCloseRequest(display, window);
-
-        ChildExit result = waitForExit(pid, std::chrono::seconds(120));
-        std::string errors = readAll(errorPipe[0]);
-        close(errorPipe[0]);
-        EXPECT_TRUE(result.exited) << "the viewer did not end after the close request";
-        EXPECT_EQ(result.status, 0) << errors;
+        expectCloseEndsTheViewer(display, window, pid, errorPipe[0], "", std::chrono::seconds(120));
     }
     XCloseDisplay(display);
 }
