@@ -1,5 +1,6 @@
 #include "app/DataLoad.h"
 
+#include <deque>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -9,8 +10,9 @@
 #include "data/BackgroundLoad.h"
 #include "platform/Window.h"
 #include "render/LineGeometryUpload.h"
+#include "render/Scene.h"
 #include "ui/RecentFiles.h"
-#include "ui/ToolBox.h"
+#include "ui/UserMessages.h"
 
 std::string lastLoadedFile;
 
@@ -40,6 +42,28 @@ GLFWwindow* uploadContext = nullptr;
 // thread takes them over or releases them only once the worker has ended.
 LineGeometryState stagedGeometry;
 
+struct LoadRequest {
+    std::string path;
+    LoadMode mode = LoadMode::Add;
+};
+// The mode of the load the loader runs; the loads asked for behind it, in order.
+LoadMode runningMode = LoadMode::Add;
+std::deque<LoadRequest> waitingLoads;
+
+void startLoad(const LoadRequest& request) {
+    runningMode = request.mode;
+    dataLoader().start(request.path);
+}
+
+void startNextWaitingLoad() {
+    if (dataLoader().busy() || waitingLoads.empty()) {
+        return;
+    }
+    const LoadRequest next = waitingLoads.front();
+    waitingLoads.pop_front();
+    startLoad(next);
+}
+
 // The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
 // which the frames on the main thread must not wait for. The failures are the messages the tool
 // box shows.
@@ -59,25 +83,29 @@ void stageOnWorker(FinishedLoad& load, const LoadProgress& progress) {
     load.indices = std::vector<uint32_t>();
 }
 
-void showLoadedData(FinishedLoad& load) {
+void showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
     const std::string fileName = load.dataset.fileName;
-    try {
-        if (!replaceCurrentDataset(std::move(load.dataset), stagedGeometry)) {
-            reportLoadFailure("file " + fileName + " holds no polylines");
-            return;
-        }
-        lastLoadedFile = load.path;
-        rememberRecentFile(load.path);
-        reportLoadWarnings(currentDataset.loadWarnings);
-    } catch (const GeometryUploadFailure& failure) {
-        reportLoadFailure(cannotBeDrawn(fileName, failure));
+    const std::vector<std::string> warnings = load.dataset.loadWarnings;
+    if (stagedGeometry.vertexBuffer == 0) {
+        messages.report(MessageKind::LoadFailure, "file " + fileName + " holds no polylines");
+        return;
     }
-}
-
-std::string ignoredDropsMessage(int count) {
-    const std::string others =
-        count == 2 ? "the other was ignored" : "the other " + std::to_string(count - 1) + " were ignored";
-    return "only the first of " + std::to_string(count) + " dropped files is loaded; " + others;
+    try {
+        // The staged buffers are complete: a Replace can drop the old datasets before the new one
+        // is added, so both are never held at once beyond the buffers already made.
+        if (runningMode == LoadMode::Replace) {
+            scene.clear();
+        }
+        scene.add(load.path, std::move(load.dataset), stagedGeometry);
+    } catch (const GeometryUploadFailure& failure) {
+        messages.report(MessageKind::LoadFailure, cannotBeDrawn(fileName, failure));
+        return;
+    }
+    lastLoadedFile = load.path;
+    rememberRecentFile(load.path);
+    for (const std::string& warning : warnings) {
+        messages.report(MessageKind::LoadWarning, warning);
+    }
 }
 
 }  // namespace
@@ -92,41 +120,44 @@ Result startDataLoads(GLFWwindow* mainWindow) {
     return uploadContext != nullptr ? Result{} : Result{"Failed to create the upload context\n"};
 }
 
-void requestDataLoad(const std::string& path) { dataLoader().start(path); }
-
-void finishDataLoad() {
-    std::optional<FinishedLoad> load = dataLoader().takeFinished();
-    if (!load) {
+void requestDataLoad(const std::string& path, LoadMode mode) {
+    if (mode == LoadMode::Replace) {
+        waitingLoads.clear();
+        startLoad({path, mode});
         return;
     }
-    switch (load->outcome) {
-    case LoadOutcome::Loaded:
-        showLoadedData(*load);
-        break;
-    case LoadOutcome::Failed:
-        releaseStagedGeometry(stagedGeometry);
-        reportLoadFailure(load->failure);
-        break;
-    case LoadOutcome::Cancelled:
-        // A load cancelled after its worker had staged it, or one it replaced, left buffers.
-        releaseStagedGeometry(stagedGeometry);
-        break;
-    }
+    waitingLoads.push_back({path, mode});
+    startNextWaitingLoad();
 }
 
-void loadDroppedFiles(int count, const char** paths) {
-    if (count < 1) {
-        return;
+void cancelDataLoads() {
+    waitingLoads.clear();
+    dataLoader().cancel();
+}
+
+void finishDataLoad(Scene& scene, UserMessages& messages) {
+    std::optional<FinishedLoad> load = dataLoader().takeFinished();
+    if (load) {
+        switch (load->outcome) {
+        case LoadOutcome::Loaded:
+            showLoadedData(*load, scene, messages);
+            break;
+        case LoadOutcome::Failed:
+            messages.report(MessageKind::LoadFailure, load->failure);
+            break;
+        case LoadOutcome::Cancelled:
+            break;
+        }
+        // A load cancelled after its worker had staged it, or one that was not added, left buffers.
+        releaseLineGeometry(stagedGeometry);
     }
-    requestFileLoad(paths[0]);
-    if (count > 1) {
-        loadMessage = ignoredDropsMessage(count);
-    }
+    startNextWaitingLoad();
 }
 
 void endDataLoads() {
+    waitingLoads.clear();
     dataLoader().cancelAndWait();
-    releaseStagedGeometry(stagedGeometry);
+    releaseLineGeometry(stagedGeometry);
     closeSharedGlContext(uploadContext);
     uploadContext = nullptr;
 }

@@ -1,22 +1,29 @@
 #pragma once
-// The viewer's load path: the one way a line-data file becomes the current dataset and its
-// geometry, whether it was chosen in the file browser, dropped on the window or named on the
-// command line. Reading, parsing, preprocessing and flattening run on a worker thread
+// The viewer's load path: the one way a line-data file becomes a dataset of the scene, whether it
+// was chosen in the file browser, dropped on the window, named on the command line or picked from
+// the recent files. Reading, parsing, preprocessing and flattening run on a worker thread
 // (BackgroundLoader, data/BackgroundLoad.h), and so does the creation of the new buffers, in a
-// context of its own that shares them with the main one; the main thread takes them over between
-// two frames. Main thread only.
+// context of its own that shares them with the main one; the main thread adds them to the scene
+// between two frames. Loads run one after another in the order asked. Main thread only.
 //
-// A load that fails in any way leaves the viewer as it was: the current dataset, its geometry and
-// its statistics stay, and the tool box says why (reportLoadFailure).
+// A load that fails in any way leaves the scene as it was and says why.
 
 #include <string>
 
 #include "platform/Result.h"
 
 class BackgroundLoader;
+class Scene;
+class UserMessages;
 struct GLFWwindow;
 
-// The path of the last file loaded with polylines (as it was requested: absolute from the browser
+// What a finished load does to the scene.
+enum class LoadMode {
+    Replace,  // the file's dataset replaces every dataset ("Load Data-File", a recent file)
+    Add,      // the file's dataset joins the others ("Add Data-File", drops, the command line)
+};
+
+// The path of the last file added to the scene (as it was requested: absolute from the browser
 // and the recent files); empty before. Screenshots go next to it.
 extern std::string lastLoadedFile;
 
@@ -27,26 +34,24 @@ BackgroundLoader& dataLoader();
 // calls it at start-up, before any load. Fails with "Failed to create the upload context\n".
 Result startDataLoads(GLFWwindow* mainWindow);
 
-// The shell's load request: starts loading path in the background. A load still running is
-// cancelled and its outcome dropped.
-void requestDataLoad(const std::string& path);
+// Asks for path to be loaded. Replace cancels the running load and drops every load still
+// waiting, then starts; Add waits behind the running and waiting loads.
+void requestDataLoad(const std::string& path, LoadMode mode);
 
-// Called by the shell once per frame, after the frame was presented: when the background load has
-// ended, takes its buffers over and makes it the current dataset, drawn from the next frame on; the
-// file becomes lastLoadedFile and goes to the top of the recent files (ui/RecentFiles.h). A
-// load failure, a file without polylines ("file <name> holds no polylines") and a GPU object the
-// GL refuses ("file <name> cannot be drawn: <the GL message>", "not enough memory to draw file
-// <name>") are reported with reportLoadFailure; a cancelled load changes nothing and says nothing.
-void finishDataLoad();
+// Cancels the running load and drops every load still waiting (the tool box's "Cancel").
+void cancelDataLoads();
 
-// The window's drop handler, for the paths GLFW hands over (count of them, UTF-8). The first file
-// goes through the tool box's load request (requestFileLoad) as a file chosen in the dialog does;
-// when there are more, the tool box says so ("only the first of 2 dropped files is loaded; the
-// other was ignored", "only the first of 3 dropped files is loaded; the other 2 were ignored")
-// until the load reports a failure of its own.
-void loadDroppedFiles(int count, const char** paths);
+// Called by the shell once per frame, after the frame was presented: when the running load has
+// ended, adds its dataset to scene (after clearing it, for Replace), drawn from the next frame on;
+// the file becomes lastLoadedFile and goes to the top of the recent files (ui/RecentFiles.h), and
+// what the reader warned about goes to messages. A load failure, a file without polylines
+// ("file <name> holds no polylines") and a GPU object the GL refuses ("file <name> cannot be
+// drawn: <the GL message>", "not enough memory to draw file <name>") leave the scene as it was and
+// go to messages as a LoadFailure; a cancelled load changes nothing and says nothing. Then starts
+// the next waiting load, if any.
+void finishDataLoad(Scene& scene, UserMessages& messages);
 
-// Cancels the background load, waits for its worker (which ends at its next step: between two
-// buffers while it creates them), releases what it staged and closes the upload context; the
-// shell calls it when it shuts down, before the main window goes.
+// Cancels the running load and drops the waiting ones, waits for its worker (which ends at its
+// next step: between two buffers while it creates them), releases what it staged and closes the
+// upload context; the shell calls it when it shuts down, before the main window goes.
 void endDataLoads();

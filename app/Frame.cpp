@@ -6,6 +6,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include "app/DataLoad.h"
 #include "app/Screenshot.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
@@ -13,21 +14,23 @@
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
-    return FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, currentDataset, geometryState};
+    return FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, viewerScene};
 }
 
-void drawFrame() {
+std::vector<UserRequest> drawFrame() {
     drawScene(viewerFrameInputs());
-    saveRequestedScreenshot();
+    saveRequestedScreenshot(userMessages);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    drawToolBox();
+    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, &dataLoader()});
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return requests;
 }
 
-void renderFrame() {
-    drawFrame();
+std::vector<UserRequest> renderFrame() {
+    std::vector<UserRequest> requests = drawFrame();
     glfwSwapBuffers(mainWindow);
+    return requests;
 }

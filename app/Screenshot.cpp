@@ -5,7 +5,7 @@
 #include "app/DataLoad.h"
 #include "platform/ClientArea.h"
 #include "render/PictureFile.h"
-#include "ui/ToolBox.h"
+#include "ui/UserMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,7 @@ fs::path screenshotPath(const fs::path& directory, const std::string& datasetPat
     return path;
 }
 
-void saveRequestedScreenshot() {
+void saveRequestedScreenshot(UserMessages& messages) {
     if (!screenshotRequested) {
         return;
     }
@@ -47,11 +47,11 @@ void saveRequestedScreenshot() {
     const fs::path path = screenshotPath(directory, lastLoadedFile, std::time(nullptr));
     const Result written = writePicturePng(path.string(), readBackBuffer(clientWidth, clientHeight), clientWidth, clientHeight);
     if (!written.ok()) {
-        reportScreenshot("Screenshot failed: " + written.failure);
+        messages.report(MessageKind::Screenshot, "Screenshot failed: " + written.failure);
         return;
     }
     // Before any load the name is relative to the working directory; say which one that is.
     std::error_code error;
     const fs::path shown = fs::absolute(path, error);
-    reportScreenshot("Screenshot saved: " + (error ? path : shown).string());
+    messages.report(MessageKind::Screenshot, "Screenshot saved: " + (error ? path : shown).string());
 }

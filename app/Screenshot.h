@@ -10,11 +10,13 @@
 // Asks the next frame for a screenshot (the tool box's screenshot request and the F12 key).
 void requestScreenshot();
 
+class UserMessages;
+
 // When a screenshot was asked for: reads the back buffer (clientWidth x clientHeight), writes it
 // to screenshotPath(the folder of lastLoadedFile, or the working directory before any load,
-// lastLoadedFile, now) and tells the tool box where it went, or why it failed
-// (reportScreenshot). Called by renderFrame between the passes and the user interface.
-void saveRequestedScreenshot();
+// lastLoadedFile, now) and tells the user where it went, or why it failed (a Screenshot message).
+// Called by renderFrame between the passes and the user interface.
+void saveRequestedScreenshot(UserMessages& messages);
 
 // The file for a screenshot of the dataset loaded from datasetPath (empty: none loaded) taken at
 // the local time `time`, in directory: "<stem of datasetPath>-YYYYMMDD-HHMMSS.png", or

@@ -23,22 +23,19 @@
 #include "platform/Mouse.h"
 #include "platform/MouseGlfw.h"
 #include "platform/Window.h"
-#include "render/LineGeometryUpload.h"
 #include "render/Renderer.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
-#include "ui/ToolBox.h"
 
 GLFWwindow* mainWindow = nullptr;
 std::chrono::steady_clock::time_point frameStart;
 float frameTimeMs = 0.0f;
+Scene viewerScene;
+UserMessages userMessages;
 
 namespace {
 
 std::unique_ptr<Mouse> mouse;
-// The tool box's message about the last size the k-buffer could not follow; empty after a size
-// that worked.
-std::string lastResizeFailure;
 
 // Window events can arrive before the UI backend exists and after it is gone.
 bool uiReceivesEvents() {
@@ -89,8 +86,11 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
     if (uiReceivesEvents()) {
         ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
     }
-    if (action == GLFW_PRESS) {
-        runShortcut(key, mods);
+    if (action != GLFW_PRESS) {
+        return;
+    }
+    if (const std::optional<UserRequest> request = shortcutRequest(key, mods)) {
+        act(*request);
     }
 }
 
@@ -129,8 +129,8 @@ std::string resizeFailureMessage(int width, int height, const Result& result) {
 }
 
 void reportResizeFailure(int width, int height, const Result& result) {
-    reportLoadFailure(resizeFailureMessage(width, height, result));
-    lastResizeFailure = loadMessage;
+    userMessages.clear(MessageKind::GraphicsMemory);
+    userMessages.report(MessageKind::GraphicsMemory, resizeFailureMessage(width, height, result));
 }
 
 bool isPendingSize(int width, int height) {
@@ -170,7 +170,12 @@ void applyPendingSize() {
 }
 
 void onDrop(GLFWwindow*, int count, const char** paths) {
-    loadDroppedFiles(count, paths);
+    for (int index = 0; index < count; ++index) {
+        UserRequest request;
+        request.action = UserAction::AddFile;
+        request.path = paths[index];
+        act(request);
+    }
 }
 
 void installWindowCallbacks(GLFWwindow* window) {
@@ -216,17 +221,23 @@ void initUiBackends() {
 void wireUserInterface() {
     fileBrowser.setTitle("Open Line-Data File");
     fileBrowser.setTypeFilters(lineFileTypeFilters());
-    setLoadRequest(requestDataLoad);
-    showLoadProgressOf(&dataLoader());
-    setScreenshotRequest(requestScreenshot);
+}
+
+void requestLoad(const std::string& path, LoadMode mode) {
+    userMessages.clear(MessageKind::LoadFailure);
+    userMessages.clear(MessageKind::LoadWarning);
+    requestDataLoad(path, mode);
 }
 
 }  // namespace
 
-int runViewer(const std::string& startFile) {
+int runViewer(const std::vector<std::string>& startFiles) {
     startUp();
-    if (!startFile.empty()) {
-        requestFileLoad(startFile);
+    for (const std::string& path : startFiles) {
+        UserRequest request;
+        request.action = UserAction::AddFile;
+        request.path = path;
+        act(request);
     }
     runMainLoop();
     shutDown();
@@ -237,7 +248,6 @@ void startUp() {
     requireSuccess(createMainWindow(mainWindow));
     installWindowCallbacks(mainWindow);
     createInput();
-    resetCurrentDataset();
     createUiContext();
     requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
@@ -265,23 +275,72 @@ void processPendingEvents() {
 }
 
 // In a text field F is a letter typed, not a command.
-void runShortcut(int key, int mods) {
+std::optional<UserRequest> shortcutRequest(int key, int mods) {
     const bool typing = uiReceivesEvents() && ImGui::GetIO().WantTextInput;
     if (typing || (mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER)) != 0) {
-        return;
+        return std::nullopt;
     }
+    UserRequest request;
     switch (key) {
     case GLFW_KEY_F:
-        frameDataset();
-        break;
+        request.action = UserAction::FrameScene;
+        return request;
     case GLFW_KEY_HOME:
-        resetView();
-        break;
+        request.action = UserAction::ResetView;
+        return request;
     case GLFW_KEY_F12:
+        request.action = UserAction::SaveScreenshot;
+        return request;
+    default:
+        return std::nullopt;
+    }
+}
+
+void act(const UserRequest& request) {
+    switch (request.action) {
+    case UserAction::LoadFile:
+        requestLoad(request.path, LoadMode::Replace);
+        break;
+    case UserAction::AddFile:
+        requestLoad(request.path, LoadMode::Add);
+        break;
+    case UserAction::RemoveDataset:
+        viewerScene.remove(request.dataset);
+        break;
+    case UserAction::SetVisible:
+        viewerScene.setVisible(request.dataset, request.visible);
+        break;
+    case UserAction::SetStaticColor:
+        viewerScene.setStaticColor(request.dataset, request.color.data());
+        break;
+    case UserAction::UseMapping:
+        viewerScene.setStaticColor(request.dataset, nullptr);
+        break;
+    case UserAction::SelectDataset:
+        viewerScene.select(request.dataset);
+        break;
+    case UserAction::SaveScreenshot:
         requestScreenshot();
         break;
-    default:
+    case UserAction::FrameScene:
+        frameScene();
         break;
+    case UserAction::ResetView:
+        flyCamera.resetPose();
+        break;
+    case UserAction::CancelLoad:
+        cancelDataLoads();
+        break;
+    case UserAction::DismissMessage:
+        userMessages.dismiss(request.message);
+        break;
+    }
+}
+
+void frameScene() {
+    float low[3], high[3];
+    if (viewerScene.visibleBounds(low, high)) {
+        flyCamera.frameBox(low, high);
     }
 }
 
@@ -291,8 +350,10 @@ void runFrame() {
     frameTimeMs = static_cast<float>(elapsed.count()) / 1000000.0f;
     frameStart = std::chrono::steady_clock::now();
     flyCamera.update(frameTimeMs / 1000.0f);
-    renderFrame();
-    finishDataLoad();
+    for (const UserRequest& request : renderFrame()) {
+        act(request);
+    }
+    finishDataLoad(viewerScene, userMessages);
 }
 
 void resizeClientArea(int width, int height) {
@@ -305,16 +366,14 @@ void resizeClientArea(int width, int height) {
         return;
     }
     setClientArea(width, height);
-    // The failure is over; a load's message stays.
-    if (!lastResizeFailure.empty() && loadMessage == lastResizeFailure) {
-        loadMessage.clear();
-    }
-    lastResizeFailure.clear();
+    // The failure is over; the other messages stay.
+    userMessages.clear(MessageKind::GraphicsMemory);
 }
 
 void shutDown() {
     endDataLoads();
     endKBufferGrowth();
+    viewerScene.clear();
     releaseRenderResources();
     releaseShaderPrograms();
     ImGui_ImplOpenGL3_Shutdown();

@@ -3,9 +3,14 @@
 // Everything runs on the thread that calls runViewer.
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Result.h"
+#include "render/Scene.h"
+#include "ui/UserMessages.h"
+#include "ui/UserRequest.h"
 
 struct GLFWwindow;
 
@@ -13,21 +18,24 @@ extern GLFWwindow* mainWindow;  // from startUp until shutDown, else nullptr
 extern std::chrono::steady_clock::time_point frameStart;  // when the current frame's timing began
 extern float frameTimeMs;  // duration of the last frame in milliseconds
 
-// The whole program: startUp, then, when startFile is not empty, a load request for it
-// (requestFileLoad, as if it was chosen in the file browser), runMainLoop, shutDown. Returns the
-// exit code, 0.
-int runViewer(const std::string& startFile = {});
+// The viewer's datasets, drawn by every frame and read by the tool box; changed only by the
+// load path (finishDataLoad, app/DataLoad.h) and by act. Cleared by shutDown.
+extern Scene viewerScene;
+// What the viewer tells its user; the tool box shows it.
+extern UserMessages userMessages;
+
+// The whole program: startUp, then an AddFile request for each of startFiles, in order,
+// runMainLoop, shutDown. Returns the exit code, 0.
+int runViewer(const std::vector<std::string>& startFiles = {});
 
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
-// reader, an empty currentDataset, the Dear ImGui context (keyboard and gamepad navigation,
+// reader, the Dear ImGui context (keyboard and gamepad navigation,
 // dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
 // createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, the
 // worker contexts of startDataLoads and startKBufferGrowth (app/KBufferGrowth.h), then the wiring
-// of the user interface: the file browser's title "Open Line-Data File" and filter
-// ".obj", requestDataLoad (app/DataLoad.h) as the tool box's load request, dataLoader's progress
-// shown in the tool box, and requestScreenshot (app/Screenshot.h) as its screenshot request.
-// Installs the window callbacks, which run only while events are processed; a dropped file goes
-// to loadDroppedFiles. A failed step ends the process through endOnFailure.
+// of the user interface: the file browser's title "Open Line-Data File" and its type filters. Installs the window
+// callbacks, which run only while events are processed; every dropped file becomes an AddFile
+// request. A failed step ends the process through endOnFailure.
 void startUp();
 
 // Sets frameStart, then until the window is asked to close: processes every pending event,
@@ -39,22 +47,36 @@ void runMainLoop();
 // the last framebuffer size among them with resizeClientArea: however many sizes the window
 // reported, the resources follow once per frame. A size the k-buffer has no room for is applied
 // only once the worker of app/KBufferGrowth.h has made a larger one (a refusal is reported as
-// resizeClientArea reports it and gives the size up); until then the frames go on at the old size. Each event goes to Dear ImGui first, then to
-// the mouse, then to the close and size handling. A key press also goes to runShortcut. Dear
+// resizeClientArea reports it and gives the size up); until then the frames go on at the old size. Each event goes
+// to Dear ImGui first, then to the mouse, then to the close and size handling. A key press also
+// goes to shortcutRequest, and what it asks for to act. Dear
 // ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
 // starts), so every event reaches the mouse: holding the right button over a UI window turns the
 // camera as well.
 void processPendingEvents();
 
-// The viewer's keyboard shortcuts for a key pressed with the modifier bits mods (GLFW key and
-// modifier codes): F frameDataset, Home resetView (ui/ToolBox.h), F12 requestScreenshot
-// (app/Screenshot.h). Nothing while a text field of the user interface has the keyboard (its
-// WantTextInput), while Ctrl, Alt or Super is held, and for any other key.
-void runShortcut(int key, int mods);
+// What the viewer's keyboard shortcuts ask for, for a key pressed with the modifier bits mods
+// (GLFW key and modifier codes): F FrameScene, Home ResetView, F12 SaveScreenshot. Nothing while
+// a text field of the user interface has the keyboard (its WantTextInput), while Ctrl, Alt or
+// Super is held, and for any other key.
+std::optional<UserRequest> shortcutRequest(int key, int mods);
+
+// Carries out what the user asked for, the one place where the tool box's and the shortcuts'
+// requests change the viewer: LoadFile and AddFile clear the load messages and go to
+// requestDataLoad (Replace, Add); the dataset requests go to viewerScene; SaveScreenshot to
+// requestScreenshot (app/Screenshot.h); FrameScene frames the visible datasets' bounds
+// (frameScene); ResetView flyCamera.resetPose; CancelLoad cancelDataLoads; DismissMessage
+// userMessages.dismiss.
+void act(const UserRequest& request);
+
+// flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame; does
+// nothing while no visible dataset has vertices.
+void frameScene();
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
-// flyCamera.update with the time in seconds, renderFrame (app/Frame.h), then finishDataLoad, so
-// that a finished load is uploaded between two frames and drawn from the next one.
+// flyCamera.update with the time in seconds, renderFrame (app/Frame.h), act on what the user
+// asked for in it, then finishDataLoad, so that a finished load is added between two frames and
+// drawn from the next one.
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
@@ -62,12 +84,12 @@ void runFrame();
 // size-dependent resources fit (render/Renderer.h) and setClientArea takes the size. When the GL
 // refuses them (out of graphics memory) the client size and the resources stay as they were, the
 // viewer goes on, and the tool box says so ("Not enough graphics memory for W x H: the picture
-// stays at w x h (...)", through reportLoadFailure) until a later size works or the user
+// stays at w x h (...)", a GraphicsMemory message) until a later size works or the user
 // dismisses it. The default framebuffer follows the window on its own.
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),
-// endKBufferGrowth, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
+// endKBufferGrowth, viewerScene cleared, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
 // GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
 void shutDown();
 

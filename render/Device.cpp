@@ -132,7 +132,6 @@ void releaseShaderPrograms() {
 
 void releaseDevice() {
     releaseOffscreenBackBuffer();
-    releaseLineGeometry();
     glDeleteProgramPipelines(1, &renderer.programPipeline);
     renderer.programPipeline = 0;
     glDeleteVertexArrays(1, &renderer.emptyVertexArray);

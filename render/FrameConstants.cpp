@@ -64,7 +64,7 @@ void fillTubeMapping(FrameConstants& constants, const RenderSettings& settings) 
 }  // namespace
 
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
-                                  int32_t width, int32_t height, const LineDataset& dataset) {
+                                  int32_t width, int32_t height, const SceneLengths& lengths) {
     // Value-initialised so that every padding lane goes to the GPU as 0.0.
     FrameConstants constants{};
     fillCameraRows(constants, camera);
@@ -77,8 +77,25 @@ FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings&
     constants.layerCount = static_cast<float>(settings.layerCount);
     fillLighting(constants, settings);
     fillTubeMapping(constants, settings);
-    constants.maxSegmentLength = dataset.maxSegmentLength;
-    constants.maxNeighbourLengthSum = dataset.maxNeighbourLengthSum;
+    constants.maxSegmentLength = lengths.maxSegmentLength;
+    constants.maxNeighbourLengthSum = lengths.maxNeighbourLengthSum;
+    return constants;
+}
+
+DatasetConstants fillDatasetConstants(const DatasetPlacement& placement, const float* staticColor) {
+    DatasetConstants constants{};
+    for (int axis = 0; axis < 3; ++axis) {
+        constants.placementOffset[axis] = placement.offset[axis];
+    }
+    constants.placementScale = placement.scale;
+    constants.dataScale = placement.dataScale;
+    constants.dataOffset = placement.dataOffset;
+    if (staticColor != nullptr) {
+        constants.useStaticColor = 1;
+        for (int channel = 0; channel < 3; ++channel) {
+            constants.staticColor[channel] = staticColor[channel];
+        }
+    }
     return constants;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-// The two constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
+// The constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
 // shaders/ and must not change: FrameConstants is 384 bytes (24 rows of 16 bytes, bound at
 // constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
-// k-buffer clear. All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
+// k-buffer clear, DatasetConstants the 48-byte block of one dataset in the tube pass (slot 1). All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
 // Both blocks are rebuilt in full every frame; padding is always written as zero.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "camera/FlyCamera.h"
-#include "data/LineDataset.h"
+#include "data/WorldFrame.h"
 #include "render/RenderSettings.h"
 
 struct FrameConstants {
@@ -46,8 +46,8 @@ struct FrameConstants {
     uint32_t radiusMode;
     uint32_t invertAlpha;
     uint32_t invertRadius;
-    float maxSegmentLength;       // from the current dataset
-    float maxNeighbourLengthSum;  // from the current dataset
+    float maxSegmentLength;       // the scene's, in the common frame (SceneLengths)
+    float maxNeighbourLengthSum;  // the scene's, in the common frame (SceneLengths)
     uint32_t padding6[3];
 };
 
@@ -102,10 +102,40 @@ static_assert(offsetof(ComputeConstants, screenHeight) == 0x04, "screenHeight");
 static_assert(offsetof(ComputeConstants, layerCount) == 0x08, "layerCount");
 static_assert(offsetof(ComputeConstants, padding) == 0x0C, "padding");
 
+// The length maxima that the length mappings divide by: the largest over the scene's datasets,
+// each measured in the common frame (its own maximum times its placement's scale). Zero for an
+// empty scene.
+struct SceneLengths {
+    float maxSegmentLength = 0.0f;
+    float maxNeighbourLengthSum = 0.0f;
+};
+
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,
-// the client size in pixels and the two length maxima of the current dataset.
+// the client size in pixels and the scene's length maxima.
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
-                                  int32_t width, int32_t height, const LineDataset& dataset);
+                                  int32_t width, int32_t height, const SceneLengths& lengths);
+
+struct DatasetConstants {
+    float placementOffset[3];  // DatasetPlacement::offset
+    float placementScale;      // DatasetPlacement::scale
+    float dataScale;           // DatasetPlacement::dataScale
+    float dataOffset;          // DatasetPlacement::dataOffset
+    uint32_t useStaticColor;   // 1: the dataset is drawn in staticColor, whatever colorMode says
+    float padding7;
+    float staticColor[3];
+    float padding8;
+};
+
+static_assert(sizeof(DatasetConstants) == 48, "DatasetConstants must be 48 bytes");
+static_assert(offsetof(DatasetConstants, placementOffset) == 0x00, "placementOffset");
+static_assert(offsetof(DatasetConstants, placementScale) == 0x0C, "placementScale");
+static_assert(offsetof(DatasetConstants, dataScale) == 0x10, "dataScale");
+static_assert(offsetof(DatasetConstants, dataOffset) == 0x14, "dataOffset");
+static_assert(offsetof(DatasetConstants, useStaticColor) == 0x18, "useStaticColor");
+static_assert(offsetof(DatasetConstants, staticColor) == 0x20, "staticColor");
+
+// Builds a dataset's block from its placement and, when staticColor is given, its own colour.
+DatasetConstants fillDatasetConstants(const DatasetPlacement& placement, const float* staticColor);
 
 // Builds the k-buffer clear block from the client size in pixels and the settings' layerCount.
 ComputeConstants fillComputeConstants(int32_t width, int32_t height, int32_t layerCount);

@@ -51,8 +51,18 @@ void clearKBuffer(const FrameInputs& frame) {
 }
 
 bool tubeGeometryReady(const LineGeometryState& geometry) {
-    return renderer.drawVertexBuffer != 0 && geometry.indexBuffer != 0 && geometry.inputLayout != 0 &&
-           geometry.indexCount > 0;
+    return geometry.inputLayout != 0 && geometry.indexCount > 0;
+}
+
+void drawDataset(const SceneDataset& dataset) {
+    if (!dataset.visible || !tubeGeometryReady(dataset.geometry))
+        return;
+    const DatasetConstants constants =
+        fillDatasetConstants(dataset.placement, dataset.useStaticColor ? dataset.staticColor : nullptr);
+    glNamedBufferSubData(dataset.constantBuffer, 0, sizeof constants, &constants);
+    glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, dataset.constantBuffer);
+    glBindVertexArray(dataset.geometry.inputLayout);
+    glDrawElements(lineTopology, static_cast<GLsizei>(dataset.geometry.indexCount), GL_UNSIGNED_INT, nullptr);
 }
 
 }  // namespace
@@ -74,12 +84,9 @@ void clearFrameTargets(const FrameInputs& frame) {
 }
 
 void uploadFrameConstants(const FrameInputs& frame) {
-    FrameConstants constants = fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.dataset);
+    FrameConstants constants =
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
-    if (frame.geometry.vertexBufferChanged) {
-        renderer.drawVertexBuffer = frame.geometry.vertexBuffer;
-        frame.geometry.vertexBufferChanged = false;
-    }
 }
 
 void drawBackgroundPass() {
@@ -93,25 +100,21 @@ void drawBackgroundPass() {
 
 void drawTubePass(const FrameInputs& frame) {
     bindBlendState(renderer.alphaBlendState);
-    const LineGeometryState& geometry = frame.geometry;
-    if (!geometry.dataLoaded || !frame.settings.mainPassEnabled || renderer.kBuffer == 0 ||
-        !tubeGeometryReady(geometry))
+    if (frame.scene.empty() || !frame.settings.mainPassEnabled || renderer.kBuffer == 0)
         return;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, renderer.kBuffer, 0, renderer.kBufferSize);
     bindDepthStencilState(renderer.tubeDepthState);
     setGraphicsStages(renderer.tubeVertexShader, renderer.tubeGeometryShader, renderer.tubePixelShader);
-    glVertexArrayVertexBuffer(geometry.inputLayout, 0, renderer.drawVertexBuffer, vertexOffset,
-                              static_cast<GLsizei>(vertexStride));
-    glVertexArrayElementBuffer(geometry.inputLayout, geometry.indexBuffer);
-    glBindVertexArray(geometry.inputLayout);
     glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
-    glDrawElements(lineTopology, static_cast<GLsizei>(geometry.indexCount), GL_UNSIGNED_INT, nullptr);
+    for (const auto& dataset : frame.scene.datasets())
+        drawDataset(*dataset);
+    glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, 0);
     glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
 }
 
 void drawResolvePass(const FrameInputs& frame) {
-    if (!frame.geometry.dataLoaded || !frame.settings.resolveEnabled || renderer.kBuffer == 0)
+    if (frame.scene.empty() || !frame.settings.resolveEnabled || renderer.kBuffer == 0)
         return;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, 0);

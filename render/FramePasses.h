@@ -8,20 +8,18 @@
 #include <cstdint>
 
 #include "camera/FlyCamera.h"
-#include "data/LineDataset.h"
-#include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
+#include "render/Scene.h"
 
-// Everything a frame draws from. The viewer passes its one camera, settings, client size,
-// current dataset and geometry state; tools and tests pass their own.
+// Everything a frame draws from. The viewer passes its one camera, settings, client size and
+// scene; tools and tests pass their own.
 struct FrameInputs {
     const FlyCamera& camera;        // updated for this frame: matrices, position, forward
     const RenderSettings& settings;
     int32_t width;                  // client size in pixels; the size the resources were made for
     int32_t height;
-    const LineDataset& dataset;     // its two length maxima go into the frame constants
-    LineGeometryState& geometry;    // drawn; the frame clears vertexBufferChanged when it takes
-                                    // over a new vertex buffer
+    const Scene& scene;             // its visible datasets are drawn; its length maxima go into
+                                    // the frame constants
 };
 
 // Every pass below, in this order.
@@ -33,12 +31,14 @@ void clearFrameTargets(const FrameInputs& frame);
 // Clears the whole back buffer, also beyond the client size, to (backgroundColor,
 // backgroundGradient).
 void clearBackBuffer(const RenderSettings& settings);
-// Uploads this frame's FrameConstants; takes over a newly uploaded vertex buffer.
+// Uploads this frame's FrameConstants.
 void uploadFrameConstants(const FrameInputs& frame);
 // Draws the gradient background without blending.
 void drawBackgroundPass();
-// Sets alphaBlendState; while data are loaded and mainPassEnabled is set, draws the tubes into
-// the k-buffer and, blended with source alpha, into the back buffer.
+// Sets alphaBlendState; while mainPassEnabled is set, draws the tubes of every visible dataset,
+// in the scene's order, each with its DatasetConstants, into the one k-buffer and, blended with
+// source alpha, into the back buffer.
 void drawTubePass(const FrameInputs& frame);
-// While data are loaded and resolveEnabled is set, composes the k-buffer over the background.
+// While the scene holds a dataset and resolveEnabled is set, composes the k-buffer over the
+// background.
 void drawResolvePass(const FrameInputs& frame);

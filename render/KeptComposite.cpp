@@ -11,8 +11,7 @@
 
 namespace {
 
-static_assert(std::is_trivially_copyable_v<RenderSettings> && std::is_trivially_copyable_v<LineGeometryState> &&
-                  std::is_trivially_copyable_v<FrameConstants>,
+static_assert(std::is_trivially_copyable_v<RenderSettings> && std::is_trivially_copyable_v<FrameConstants>,
               "the scene inputs are compared byte by byte");
 
 // Byte comparison needs no list of fields that a new setting could miss. Padding bytes can only
@@ -25,14 +24,14 @@ bool sameBytes(const T& a, const T& b) {
 bool sceneInputsKept(const FrameInputs& frame, const FrameConstants& constants) {
     const KeptCompositeState& kept = renderer.keptComposite;
     return kept.colorTexture != 0 && sameBytes(kept.constants, constants) &&
-           sameBytes(kept.settings, frame.settings) && sameBytes(kept.geometry, frame.geometry);
+           sameBytes(kept.settings, frame.settings) && kept.sceneRevision == frame.scene.revision();
 }
 
 void recordSceneInputs(const FrameInputs& frame, const FrameConstants& constants) {
     KeptCompositeState& kept = renderer.keptComposite;
     std::memcpy(&kept.constants, &constants, sizeof constants);
     std::memcpy(&kept.settings, &frame.settings, sizeof frame.settings);
-    std::memcpy(&kept.geometry, &frame.geometry, sizeof frame.geometry);
+    kept.sceneRevision = frame.scene.revision();
 }
 
 // A plain RGBA8 texture, so that the copies below move the back buffer's bytes unchanged.
@@ -69,7 +68,7 @@ void copyClientArea(GLuint from, GLuint to, int32_t width, int32_t height) {
 
 void drawScene(const FrameInputs& frame) {
     const FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.dataset);
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
     if (sceneInputsKept(frame, constants)) {
         // A window larger than the client area (after a size the k-buffer could not follow)
         // shows the clear colour beyond it, as after the passes.
@@ -78,7 +77,6 @@ void drawScene(const FrameInputs& frame) {
         return;
     }
     renderPasses(frame);
-    // After the passes, which clear vertexBufferChanged when they take a new buffer over.
     recordSceneInputs(frame, constants);
     if (compositeTextureFits(frame.width, frame.height))
         copyClientArea(renderer.backBufferFramebuffer, renderer.keptComposite.framebuffer, frame.width, frame.height);

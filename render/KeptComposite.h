@@ -5,8 +5,8 @@
 // copy per frame while nothing moves, and the user interface drawn over it runs at full rate.
 //
 // The scene inputs are everything the passes read from FrameInputs: the frame constants (camera,
-// client size, settings, the dataset's length maxima), every render setting, and the geometry
-// state, including a vertex buffer waiting to be taken over. Main thread, device and resources
+// client size, settings, the scene's length maxima), every render setting, and the scene's
+// revision, which changes with its datasets, their visibility and colours. Main thread, device and resources
 // created, like the passes.
 
 #include "render/FramePasses.h"

@@ -1,14 +1,9 @@
 #include "render/LineGeometryUpload.h"
 
-#include <utility>
 #include <vector>
 
 #include "data/LineGeometry.h"
-#include "data/LineDataFile.h"
 #include "render/GlCheck.h"
-
-LineDataset currentDataset;
-LineGeometryState geometryState;
 
 namespace {
 
@@ -38,7 +33,8 @@ void createFilledBuffer(GLuint& buffer, const void* data, size_t bytes, const ch
     throwOnGlFailure(failureMessage);
 }
 
-void createInputLayout(GLuint& inputLayout) {
+void createInputLayout(LineGeometryState& geometry) {
+    GLuint& inputLayout = geometry.inputLayout;
     glCreateVertexArrays(1, &inputLayout);
     const GLint componentCounts[3] = {3, 2, 1};
     const GLuint byteOffsets[3] = {0, 12, 16};
@@ -48,15 +44,10 @@ void createInputLayout(GLuint& inputLayout) {
                                   byteOffsets[location]);
         glVertexArrayAttribBinding(inputLayout, location, 0);
     }
+    glVertexArrayVertexBuffer(inputLayout, 0, geometry.vertexBuffer, vertexOffset, static_cast<GLsizei>(vertexStride));
+    glVertexArrayElementBuffer(inputLayout, geometry.indexBuffer);
     labelGlObject(GL_VERTEX_ARRAY, inputLayout, "inputLayout");
     throwOnGlFailure("Failed to create index input layout\n");
-}
-
-void releaseGeometryObjects(LineGeometryState& state) {
-    releaseGlBuffer(state.indexBuffer);
-    releaseGlBuffer(state.vertexBuffer);
-    glDeleteVertexArrays(1, &state.inputLayout);
-    state.inputLayout = 0;
 }
 
 // The index and vertex buffers of the flattened lists. A cancel asked for through progress is
@@ -72,63 +63,27 @@ void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>
         createFilledBuffer(created.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
                            "vertexBuffer", "Failed to create vertex buffer\n");
     } catch (...) {
-        releaseGeometryObjects(created);
+        releaseLineGeometry(created);
         throw;
     }
     created.indexCount = static_cast<uint32_t>(indices.size());
 }
 
-// `created` holds complete buffers; with an input layout of their own they replace the drawn
-// geometry. A refused layout releases them and leaves the drawn geometry alone.
-void showCreatedGeometry(LineGeometryState& created) {
-    try {
-        createInputLayout(created.inputLayout);
-    } catch (const GeometryUploadFailure&) {
-        releaseGeometryObjects(created);
-        throw;
-    }
-    created.vertexBufferChanged = true;
-    created.dataLoaded = true;
-    releaseGeometryObjects(geometryState);
-    geometryState = created;
-}
-
-// The objects go into a state of their own, so that a refusal leaves the drawn geometry alone.
-bool uploadFlatGeometry(const std::vector<LineVertex>& vertices, std::vector<uint32_t>& indices) {
-    if (vertices.empty())
-        return false;
-    LineGeometryState created;
-    createLineBuffers(created, vertices, indices);
-    showCreatedGeometry(created);
-    return true;
-}
-
 }  // namespace
 
-void releaseLineGeometry() {
-    releaseGeometryObjects(geometryState);
-    geometryState.indexCount = 0;
-    geometryState.vertexBufferChanged = true;
-}
-
-bool uploadDatasetGeometry(const LineDataset& dataset) {
+bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset) {
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
     flattenPolylines(dataset, vertices, indices);
-    return uploadFlatGeometry(vertices, indices);
-}
-
-bool replaceCurrentDataset(LineDataset&& dataset, const std::vector<LineVertex>& vertices,
-                           std::vector<uint32_t>& indices) {
-    if (!uploadFlatGeometry(vertices, indices))
+    if (vertices.empty())
         return false;
-    currentDataset = std::move(dataset);
-    return true;
+    createLineBuffers(created, vertices, indices);
+    return completeStagedGeometry(created);
 }
 
 void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
                        std::vector<uint32_t>& indices, const LoadProgress& progress) {
-    releaseStagedGeometry(staged);
+    releaseLineGeometry(staged);
     if (vertices.empty())
         return;
     createLineBuffers(staged, vertices, indices, &progress);
@@ -136,30 +91,26 @@ void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>&
     glFinish();
 }
 
-void releaseStagedGeometry(LineGeometryState& staged) {
-    // Most loads end with nothing staged; that case needs no current context.
-    if (staged.indexBuffer != 0 || staged.vertexBuffer != 0)
-        releaseGeometryObjects(staged);
-    staged = LineGeometryState{};
-}
-
-bool replaceCurrentDataset(LineDataset&& dataset, LineGeometryState& staged) {
-    LineGeometryState created = staged;
-    staged = LineGeometryState{};
-    if (created.vertexBuffer == 0)
+bool completeStagedGeometry(LineGeometryState& staged) {
+    if (staged.vertexBuffer == 0)
         return false;
-    showCreatedGeometry(created);
-    currentDataset = std::move(dataset);
+    try {
+        createInputLayout(staged);
+    } catch (const GeometryUploadFailure&) {
+        releaseLineGeometry(staged);
+        throw;
+    }
     return true;
 }
 
-bool uploadLineGeometry(const std::string& path) {
-    LineDataset loaded;
-    loadLineDataFile(loaded, path);
-    std::vector<LineVertex> vertices;
-    std::vector<uint32_t> indices;
-    flattenPolylines(loaded, vertices, indices);
-    return replaceCurrentDataset(std::move(loaded), vertices, indices);
+void releaseLineGeometry(LineGeometryState& geometry) {
+    // Most loads end with nothing staged; that case needs no current context.
+    if (geometry.indexBuffer == 0 && geometry.vertexBuffer == 0 && geometry.inputLayout == 0) {
+        geometry = LineGeometryState{};
+        return;
+    }
+    releaseGlBuffer(geometry.indexBuffer);
+    releaseGlBuffer(geometry.vertexBuffer);
+    glDeleteVertexArrays(1, &geometry.inputLayout);
+    geometry = LineGeometryState{};
 }
-
-void resetCurrentDataset() { currentDataset = LineDataset{}; }

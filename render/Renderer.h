@@ -34,7 +34,8 @@ extern int64_t kBufferByteLimit;
 Result createDeviceAndShaders(GLFWwindow* window);
 // Releases the shader programs.
 void releaseShaderPrograms();
-// Releases the line geometry, an offscreen target and the device's own objects.
+// Releases an offscreen target and the device's own objects; the scene (Scene.h) must be cleared
+// before.
 void releaseDevice();
 
 // Creates (or, after releaseRenderResources, re-creates) everything that depends on

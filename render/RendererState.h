@@ -7,15 +7,14 @@
 //   resources        createRenderResources .. releaseRenderResources
 //   offscreen target createOffscreenBackBuffer .. releaseOffscreenBackBuffer
 //   kept composite   drawScene .. releaseKeptComposite (KeptComposite.h)
-//   frame            drawVertexBuffer, written by uploadFrameConstants only
-// The line geometry is not here: it is the input the frame passes draw (LineGeometryUpload.h).
+// The datasets and their geometry are not here: the scene is the input the frame passes draw
+// (Scene.h).
 
 #include <cstdint>
 
 #include <epoxy/gl.h>
 
 #include "render/FrameConstants.h"
-#include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 
 // Shader-storage bindings of the k-buffer (registers u0, u1 and t0 of the shader files).
@@ -24,6 +23,8 @@ constexpr GLuint kBufferInsertBinding = 1;
 constexpr GLuint kBufferResolveBinding = 2;
 // Uniform-block binding of FrameConstants and ComputeConstants (register b0).
 constexpr GLuint constantBlockBinding = 0;
+// Uniform-block binding of DatasetConstants (register b1).
+constexpr GLuint datasetBlockBinding = 1;
 // Bytes of one k-buffer entry: the depth and the packed colour, two 32-bit words.
 constexpr GLsizeiptr kBufferEntryBytes = 8;
 
@@ -55,7 +56,7 @@ struct KeptCompositeState {
     int32_t height = 0;
     FrameConstants constants{};
     RenderSettings settings;
-    LineGeometryState geometry;
+    uint64_t sceneRevision = 0;
 };
 
 struct RendererState {
@@ -88,10 +89,6 @@ struct RendererState {
     GLuint offscreenColorTexture = 0;
     int32_t offscreenTargetWidth = 0;
     int32_t offscreenTargetHeight = 0;
-
-    // The vertex buffer the tube pass binds; it takes over a new upload at the start of the next
-    // frame, since the viewer uploads inside the user-interface step after the frame's passes.
-    GLuint drawVertexBuffer = 0;
 
     KeptCompositeState keptComposite;
 };

@@ -2,7 +2,8 @@
 // finds exactly, by casting the pixel's view ray against it, and inserts into the k-buffer.
 //
 // Vertex program: passes the vertex on, with the end-of-polyline sign taken off x (the data are
-// clamped to the unit cube, so |x| is the position).
+// clamped to the unit cube, so |x| is the stored position), carried into the common frame of the
+// scene by the dataset's placement, and its data value carried into the scene's common range.
 //
 // Geometry program: receives one segment (entries 1 and 2) with its neighbours (entries 0 and 3)
 // of the line strip with adjacency. Only consecutive vertices of one polyline form a segment: a
@@ -29,6 +30,9 @@
 // beads along the tube.
 // billboardShading: on, each pixel is lit with the normal of the surface it shows: round tubes.
 // Off, every pixel is lit as if the surface faced the camera: flat bands of the tube colour.
+//
+// DatasetConstants: one block per dataset drawn. A dataset with useStaticColor set is drawn in
+// staticColor whatever colorMode says; opacity and radius are mapped as for every dataset.
 //
 // Pixel program: Phong lighting from the directional light (lightDirection is the direction the
 // light travels), the ambient light and the material coefficients (ambient, diffuse, specular);
@@ -78,6 +82,17 @@ cbuffer FrameConstants : register(b0)
     float3 padding6;
 };
 
+cbuffer DatasetConstants : register(b1)
+{
+    float3 placementOffset;
+    float placementScale;
+    float dataScale;
+    float dataOffset;
+    uint useStaticColor;
+    float padding7;
+    float3 staticColor;
+    float padding8;
+};
 
 struct KBufferEntry
 {
@@ -131,8 +146,9 @@ struct TubeFragment
 TubeVertex VSMain(TubeInput input)
 {
     TubeVertex output;
-    output.position = float3(abs(input.position.x), input.position.yz);
-    output.data = input.dataAndCurvature.x;
+    float3 stored = float3(abs(input.position.x), input.position.yz);
+    output.position = stored * placementScale + placementOffset;
+    output.data = input.dataAndCurvature.x * dataScale + dataOffset;
     output.curvature = input.curvature;
     output.vertexId = input.vertexId;
     return output;
@@ -174,6 +190,8 @@ float mappedParameter(uint mode, TubeVertex source, float lengthRatio)
 
 float3 mappedColor(TubeVertex source, float lengthRatio)
 {
+    if (useStaticColor != 0)
+        return saturate(staticColor);
     if (colorMode == modeStatic)
         return saturate(minColor);
     return saturate(lerp(minColor, maxColor, mappedParameter(colorMode, source, lengthRatio)));

@@ -1,5 +1,5 @@
-// filumen-render: renders a line-data file offscreen with the viewer's renderer and shaders,
-// writes the picture as PNG and times the frame passes.
+// filumen-render: renders line-data files offscreen, together in one scene, with the viewer's
+// renderer and shaders, writes the picture as PNG and times the frame passes.
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +15,11 @@
 #include "platform/ClientArea.h"
 #include "platform/OffscreenContext.h"
 #include "render/FramePasses.h"
-#include "render/LineGeometryUpload.h"
 #include "render/OffscreenTarget.h"
 #include "render/PictureFile.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
+#include "render/Scene.h"
 #include "tools/RenderOptions.h"
 
 namespace {
@@ -65,32 +65,51 @@ void timeFrames(const RenderOptions& options, const FrameInputs& frame) {
     PassTimes times;
     for (int32_t count = 0; count < options.frames; ++count)
         timeOneFrame(frame, times);
-    std::printf("%s: %d frames at %dx%d, layerCount %d, %u indices\n", options.inputPath.c_str(), options.frames,
-                options.width, options.height, frame.settings.layerCount, frame.geometry.indexCount);
+    uint64_t indices = 0;
+    for (const auto& dataset : frame.scene.datasets())
+        indices += dataset->geometry.indexCount;
+    std::string names;
+    for (const std::string& path : options.inputPaths)
+        names += (names.empty() ? "" : " ") + path;
+    std::printf("%s: %d frames at %dx%d, layerCount %d, %llu indices\n", names.c_str(), options.frames,
+                options.width, options.height, frame.settings.layerCount, static_cast<unsigned long long>(indices));
     printFigures("clear", times.clear);
     printFigures("tubes", times.tubes);
     printFigures("resolve", times.resolve);
     printFigures("total", times.total);
 }
 
-void placeCamera(const RenderOptions& options) {
+void placeCamera(const RenderOptions& options, const Scene& scene) {
     flyCamera.position = Float4{options.position[0], options.position[1], options.position[2], 1.0f};
     flyCamera.yaw = options.yaw;
     flyCamera.pitch = options.pitch;
+    float low[3], high[3];
+    if (options.frame && scene.visibleBounds(low, high))
+        flyCamera.frameBox(low, high);
     flyCamera.update(0.0f);
 }
 
-int renderFile(const RenderOptions& options) {
-    try {
-        if (!uploadLineGeometry(options.inputPath))
-            std::fprintf(stderr, "filumen-render: %s holds no polylines; the picture shows the background only\n",
-                         options.inputPath.c_str());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "filumen-render: %s\n", error.what());
-        return 1;
+// Every file goes into the scene; one that fails ends the program.
+bool loadScene(const RenderOptions& options, Scene& scene) {
+    for (const std::string& path : options.inputPaths) {
+        try {
+            if (scene.addFile(path) == 0)
+                std::fprintf(stderr, "filumen-render: %s holds no polylines; it adds nothing to the picture\n",
+                             path.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "filumen-render: %s\n", error.what());
+            return false;
+        }
     }
-    placeCamera(options);
-    const FrameInputs frame{flyCamera, renderSettings, options.width, options.height, currentDataset, geometryState};
+    return true;
+}
+
+int renderFiles(const RenderOptions& options) {
+    Scene scene;
+    if (!loadScene(options, scene))
+        return 1;
+    placeCamera(options, scene);
+    const FrameInputs frame{flyCamera, renderSettings, options.width, options.height, scene};
     // The first frame also pays for the driver's shader compilation.
     renderPasses(frame);
     if (options.frames > 0)
@@ -126,7 +145,7 @@ int main(int argc, char** argv) {
     if (created.ok())
         created = createRenderResources();
     if (created.ok())
-        status = renderFile(options);
+        status = renderFiles(options);
     else
         std::fputs(created.failure.c_str(), stderr);
     releaseRenderResources();

@@ -6,15 +6,19 @@
 #include "tools/NumberText.h"
 
 const char* const renderUsage =
-    "Usage: filumen-render [options] FILE\n"
+    "Usage: filumen-render [options] FILE...\n"
     "\n"
-    "Renders a line-data file offscreen with Filumen's renderer and shaders.\n"
+    "Renders line-data files offscreen with Filumen's renderer and shaders, together in one\n"
+    "scene: files in real units keep their coordinates, and the union of their bounds is fitted\n"
+    "into the unit cube; .obj files are drawn as they are in the unit cube.\n"
     "\n"
     "Options:\n"
     "  --size WxH            picture size in pixels (default 1024x768)\n"
     "  --position X,Y,Z      camera position (default 0.5,0.5,-1, which sees the unit cube)\n"
     "  --yaw RADIANS         turn about the y axis (default 0: looking along +z)\n"
     "  --pitch RADIANS       elevation (default 0)\n"
+    "  --frame               moves the camera back along its view until the bounds of all files\n"
+    "                        fit the picture, as the viewer's F does\n"
     "  --set NAME=VALUE      sets a render setting, e.g. --set colorMode=1 --set layerCount=16\n"
     "                        or --set tubeColor=0.2,0.4,0.9; repeatable. Names: backgroundColor\n"
     "                        backgroundGradient mainPassEnabled billboardClipping\n"
@@ -157,7 +161,7 @@ namespace {
 
 const std::vector<CommandLineOption> renderCommandLineOptions = {
     {"--size", true}, {"--position", true}, {"--yaw", true}, {"--pitch", true},
-    {"--frames", true}, {"-o", true},       {"--set", true}};
+    {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false}};
 
 // Reads one option's value into options or settings; false with error set for a malformed one.
 bool applyOption(const CommandLineArgument& argument, RenderOptions& options, RenderSettings& settings,
@@ -175,6 +179,9 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
         valid = parseNumber(value, options.pitch);
     } else if (option == "--frames") {
         valid = parseNumber(value, options.frames) && options.frames >= 0;
+    } else if (option == "--frame") {
+        options.frame = true;
+        valid = true;
     } else if (option == "-o") {
         options.outputPath = std::string(value);
         valid = !value.empty();
@@ -202,10 +209,10 @@ CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions&
             return commandLine;
     }
     std::vector<std::string_view> operands = commandLineOperands(commandLine);
-    if (operands.size() != 1) {
-        commandLine.error = "expected one line-data FILE";
+    if (operands.empty()) {
+        commandLine.error = "expected a line-data FILE";
         return commandLine;
     }
-    options.inputPath = std::string(operands[0]);
+    options.inputPaths.assign(operands.begin(), operands.end());
     return commandLine;
 }

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CommandLine.h"
 #include "render/RenderSettings.h"
 
 struct RenderOptions {
-    std::string inputPath;   // the line-data file
+    std::vector<std::string> inputPaths;  // the line-data files, drawn together in one scene
     std::string outputPath;  // PNG to write; empty: write none
     int32_t width = 1024;
     int32_t height = 768;
@@ -19,6 +20,7 @@ struct RenderOptions {
     float yaw = 0.0f;    // radians
     float pitch = 0.0f;  // radians; the camera clamps it to +-1.5607964
     int32_t frames = 0;  // frames to time; 0: render one frame untimed
+    bool frame = false;  // the camera frames the scene's bounds from its pose (as the viewer's F)
 };
 
 extern const char* const renderUsage;

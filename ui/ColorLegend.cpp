@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "render/LineGeometryUpload.h"
 
 bool showColorLegend = true;
 
@@ -29,14 +28,34 @@ std::string boundText(double value) {
     return text;
 }
 
+// One unit of the common frame in the files' own units: the longest side of the union of the
+// real-unit datasets' bounds, or 1 when the scene holds only ".obj" files.
+double frameUnit(const WorldFrame& frame) {
+    double side = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        side = std::max(side, frame.unionBoundsMax[axis] - frame.unionBoundsMin[axis]);
+    }
+    return frame.unionBoundsMin[0] <= frame.unionBoundsMax[0] ? side : 1.0;
+}
+
+bool sceneHasVertices(const Scene& scene) {
+    for (const auto& dataset : scene.datasets()) {
+        if (dataset->visible && dataset->data.vertexCount > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset) {
+LegendScale colorLegendScale(MappingMode mode, const Scene& scene) {
+    const WorldFrame& frame = scene.frame();
     switch (mode) {
     case MappingMode::DataDependent:
-        return {"Data value", originalDataValue(dataset, dataset.dataMin), originalDataValue(dataset, dataset.dataMax)};
+        return {"Data value", frame.unionValues.low, frame.unionValues.high};
     case MappingMode::LengthDependent:
-        return {"Segment length", 0.0, originalLength(dataset, dataset.maxSegmentLength)};
+        return {"Segment length", 0.0, scene.lengths().maxSegmentLength * frameUnit(frame)};
     case MappingMode::CurvatureDependent:
         return {"Curvature", 0.0, 1.0};
     case MappingMode::Static:
@@ -45,9 +64,9 @@ LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset) {
     return {};
 }
 
-void drawColorLegend() {
-    const LegendScale scale = colorLegendScale(renderSettings.colorMode, currentDataset);
-    if (!showColorLegend || scale.quantity == nullptr || currentDataset.vertexCount <= 0) {
+void drawColorLegend(const Scene& scene) {
+    const LegendScale scale = colorLegendScale(renderSettings.colorMode, scene);
+    if (!showColorLegend || scale.quantity == nullptr || !sceneHasVertices(scene)) {
         return;
     }
     const std::string high = boundText(scale.high);

@@ -2,11 +2,12 @@
 // The colour legend: while the tube colour is mapped from a quantity, a colour bar in the
 // bottom-right corner of the view shows the gradient from minColor (bottom, the low bound) to
 // maxColor (top, the high bound), so colours exchanged with "Invert colors" show as a reversed
-// bar, with the quantity's name and its bounds in the dataset's units. Drawn with Dear ImGui's
+// bar, with the quantity's name and its bounds in the files' own units, true for every dataset of
+// the scene (their values are mapped from one common range). Drawn with Dear ImGui's
 // background draw list, over the picture and under the windows; never part of the picture the
 // frame passes draw (screenshots leave it out). Main thread, inside the user-interface frame.
 
-#include "data/LineDataset.h"
+#include "render/Scene.h"
 #include "render/RenderSettings.h"
 
 // The "Show legend" check box of the tool box's "Vertex Color" section; true at start.
@@ -20,11 +21,12 @@ struct LegendScale {
     double high = 0.0;
 };
 
-// The scale of mode for dataset, in the file's own units where it was fitted into the unit cube:
-// "Data value" from dataMin to dataMax; "Segment length" from 0 to maxSegmentLength (the length mode of the colour maps a segment's length against the
-// longest); "Curvature" from 0 to 1, where 1 is the sharpest angle of the dataset.
-LegendScale colorLegendScale(MappingMode mode, const LineDataset& dataset);
+// The scale of mode for the scene, in the files' own units: "Data value" over the union of the
+// datasets' value ranges (WorldFrame); "Segment length" from 0 to the scene's longest segment
+// (the length mode of the colour maps a segment's length against the longest); "Curvature" from
+// 0 to 1, where 1 is the sharpest angle of each dataset.
+LegendScale colorLegendScale(MappingMode mode, const Scene& scene);
 
-// Draws the legend for renderSettings and currentDataset on a display of Dear ImGui's display
-// size, while showColorLegend is set, colorMode is not Static and the dataset has vertices.
-void drawColorLegend();
+// Draws the legend for renderSettings and the scene on a display of Dear ImGui's display size,
+// while showColorLegend is set, colorMode is not Static and a visible dataset has vertices.
+void drawColorLegend(const Scene& scene);

@@ -12,10 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "camera/FlyCamera.h"
-#include "data/BackgroundLoad.h"
 #include "platform/ClientArea.h"
-#include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
 #include "ui/ColorLegend.h"
 #include "ui/DisplayName.h"
@@ -25,14 +22,29 @@
 
 bool showStatistics = true;
 std::vector<float> frameRateHistory;
-std::string loadMessage;
-std::string screenshotMessage;
 
 namespace {
 
-LoadRequest loadRequest;
-BackgroundLoader* shownLoader = nullptr;
-ScreenshotRequest screenshotRequest;
+// What the user asked for in the frame being laid out; drawToolBox hands them over at its end.
+std::vector<UserRequest> requests;
+
+void ask(UserAction action, std::string path = {}) {
+    UserRequest request;
+    request.action = action;
+    request.path = std::move(path);
+    requests.push_back(std::move(request));
+}
+
+void askAbout(UserAction action, DatasetId dataset) {
+    UserRequest request;
+    request.action = action;
+    request.dataset = dataset;
+    requests.push_back(std::move(request));
+}
+
+// What a file confirmed in the browser is for: the dialog is shared by "Load Data-File" and
+// "Add Data-File".
+UserAction browserPurpose = UserAction::LoadFile;
 
 constexpr float sectionIndent = 20.0f;
 // Longer file names and folders are elided in the statistics window, the recent files menu and the
@@ -71,8 +83,9 @@ void editMappingMode(MappingMode& mode) {
     }
 }
 
-// Each recent file by its name, with its folder beside it, in the order of recentFiles.
-void drawRecentFileItems() {
+// Each recent file by its name, with its folder beside it, in the order of recentFiles; the chosen
+// one is asked for with purpose (LoadFile or AddFile).
+void drawRecentFileItems(UserAction purpose) {
     if (recentFiles.empty()) {
         ImGui::MenuItem("No recent files", nullptr, false, false);
         return;
@@ -90,7 +103,7 @@ void drawRecentFileItems() {
         ImGui::PopID();
     }
     if (!chosen.empty()) {
-        requestFileLoad(chosen);
+        ask(purpose, chosen);
     }
 }
 
@@ -99,59 +112,78 @@ void drawFileMenu() {
         return;
     }
     if (ImGui::MenuItem("Load Data-File", nullptr, false, true)) {
+        browserPurpose = UserAction::LoadFile;
         fileBrowser.open();
     }
-    if (ImGui::MenuItem("Save Screenshot", "F12") && screenshotRequest) {
-        screenshotRequest();
+    if (ImGui::MenuItem("Add Data-File", nullptr, false, true)) {
+        browserPurpose = UserAction::AddFile;
+        fileBrowser.open();
+    }
+    if (ImGui::MenuItem("Save Screenshot", "F12")) {
+        ask(UserAction::SaveScreenshot);
     }
     ImGui::Separator();
-    drawRecentFileItems();
+    drawRecentFileItems(UserAction::LoadFile);
+    if (!recentFiles.empty() && ImGui::BeginMenu("Add Recent File")) {
+        drawRecentFileItems(UserAction::AddFile);
+        ImGui::EndMenu();
+    }
     ImGui::EndMenu();
 }
 
-void drawViewMenu() {
+void drawViewMenu(const Scene& scene) {
     if (!ImGui::BeginMenu("View")) {
         return;
     }
-    if (ImGui::MenuItem("Frame Dataset", "F", false, currentDataset.vertexCount > 0)) {
-        frameDataset();
+    float low[3], high[3];
+    if (ImGui::MenuItem("Frame Dataset", "F", false, scene.visibleBounds(low, high))) {
+        ask(UserAction::FrameScene);
     }
     if (ImGui::MenuItem("Reset View", "Home")) {
-        resetView();
+        ask(UserAction::ResetView);
     }
     ImGui::EndMenu();
 }
 
-void drawMenuBar() {
+void drawMenuBar(const Scene& scene) {
     if (!ImGui::BeginMenuBar()) {
         return;
     }
     drawFileMenu();
-    drawViewMenu();
+    drawViewMenu(scene);
     ImGui::EndMenuBar();
 }
 
-// A message at the top of the tool box until the user dismisses it with the button
-// dismissLabel, whose identity differs from message to message. Wrapped, so that a long path
-// does not widen the tool box.
-void drawNotice(std::string& message, const ImVec4& color, const char* dismissLabel) {
-    if (message.empty()) {
-        return;
+bool isFailure(MessageKind kind) { return kind == MessageKind::LoadFailure || kind == MessageKind::GraphicsMemory; }
+
+// The messages at the top of the tool box, each until the user dismisses it; failures in red.
+// Wrapped, so that a long path does not widen the tool box.
+void drawMessages(const UserMessages& messages) {
+    const std::vector<UserMessage>& list = messages.list();
+    for (size_t index = 0; index < list.size(); ++index) {
+        const UserMessage& message = list[index];
+        const ImVec4 color =
+            isFailure(message.kind) ? ImVec4(1.0f, 0.45f, 0.4f, 1.0f) : ImGui::GetStyleColorVec4(ImGuiCol_Text);
+        ImGui::PushStyleColor(ImGuiCol_Text, color);
+        ImGui::TextWrapped("%s", validUtf8(message.text).c_str());
+        ImGui::PopStyleColor();
+        ImGui::PushID(static_cast<int>(index));
+        if (ImGui::Button("Dismiss")) {
+            UserRequest request;
+            request.action = UserAction::DismissMessage;
+            request.message = index;
+            requests.push_back(request);
+        }
+        ImGui::PopID();
+        ImGui::Separator();
     }
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::TextWrapped("%s", validUtf8(message).c_str());
-    ImGui::PopStyleColor();
-    if (ImGui::Button(dismissLabel)) {
-        message.clear();
-    }
-    ImGui::Separator();
 }
 
-void drawLoadProgress() {
-    if (shownLoader == nullptr || !shownLoader->busy()) {
+void drawLoadProgress(const BackgroundLoader* loader) {
+    if (loader == nullptr || !loader->busy()) {
         return;
     }
-    const LoadFigures figures = shownLoader->figures();
+    const LoadFigures figures = loader->figures();
     constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
     const double megabytesRead = double(figures.bytesRead) / bytesPerMegabyte;
     const double fileMegabytes = double(figures.fileSize) / bytesPerMegabyte;
@@ -165,7 +197,7 @@ void drawLoadProgress() {
     if (figures.cancelling) {
         ImGui::TextUnformatted("Cancelling ...");
     } else if (ImGui::Button("Cancel")) {
-        shownLoader->cancel();
+        ask(UserAction::CancelLoad);
     }
     ImGui::Separator();
 }
@@ -274,7 +306,7 @@ void drawLightingSection() {
     endSection();
 }
 
-void drawToolBoxWindow() {
+void drawToolBoxWindow(const ToolBoxView& view) {
     ImGui::Begin("Line Renderer - Tool Box", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_MenuBar);
@@ -282,10 +314,9 @@ void drawToolBoxWindow() {
     // client area.
     ImGui::SetWindowSize(ImVec2(0.0f, static_cast<float>(clientHeight) + 2.0f), ImGuiCond_Always);
     ImGui::SetWindowPos(ImVec2(-1.0f, -1.0f), ImGuiCond_Once);
-    drawMenuBar();
-    drawNotice(loadMessage, ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "Dismiss");
-    drawNotice(screenshotMessage, ImGui::GetStyleColorVec4(ImGuiCol_Text), "Dismiss##screenshot");
-    drawLoadProgress();
+    drawMenuBar(view.scene);
+    drawMessages(view.messages);
+    drawLoadProgress(view.loader);
     drawBackgroundSection();
     drawDebugSection();
     drawColorSection();
@@ -331,7 +362,14 @@ void drawDatasetInformation(const LineDataset& dataset) {
     endSection();
 }
 
-void drawStatisticsWindow() {
+void drawSceneTotals(const Scene& scene) {
+    const SceneTotals totals = visibleTotals(scene);
+    ImGui::Text("Visible: %d of %d datasets, %lld polylines, %lld vertices", totals.datasets,
+                static_cast<int>(scene.datasets().size()), static_cast<long long>(totals.polylines),
+                static_cast<long long>(totals.vertices));
+}
+
+void drawStatisticsWindow(const Scene& scene) {
     if (!showStatistics) {
         return;
     }
@@ -346,69 +384,93 @@ void drawStatisticsWindow() {
     recordFrameRate(frameRate);
     ImGui::PlotLines(frameRateText, frameRateHistory.data(), static_cast<int>(frameRateHistory.size()), 0,
                      nullptr, 0.0f, FLT_MAX, ImVec2(0.0f, 60.0f));
-    if (currentDataset.lineCount > 0) {
-        drawDatasetInformation(currentDataset);
+    const SceneDataset* selected = scene.find(scene.selected());
+    if (selected != nullptr && selected->data.lineCount > 0) {
+        drawDatasetInformation(selected->data);
+    }
+    if (!scene.empty()) {
+        drawSceneTotals(scene);
     }
     ImGui::End();
 }
 
-// The selection is cleared before the load, so a failing file is not loaded again next frame.
+void drawDatasetColor(const SceneDataset& dataset) {
+    float color[3] = {dataset.staticColor[0], dataset.staticColor[1], dataset.staticColor[2]};
+    if (ImGui::ColorEdit3("##color", color, ImGuiColorEditFlags_NoInputs)) {
+        UserRequest request;
+        request.action = UserAction::SetStaticColor;
+        request.dataset = dataset.id;
+        request.color = {color[0], color[1], color[2]};
+        requests.push_back(request);
+    }
+    ImGui::SameLine();
+    if (!dataset.useStaticColor) {
+        ImGui::TextDisabled("mapped");
+    } else if (ImGui::SmallButton("use the mapping")) {
+        askAbout(UserAction::UseMapping, dataset.id);
+    }
+}
+
+// One row: visibility, name (selects it for the statistics), counts, colour, remove.
+void drawDatasetRow(const SceneDataset& dataset, bool selected) {
+    ImGui::PushID(static_cast<int>(dataset.id));
+    bool visible = dataset.visible;
+    if (ImGui::Checkbox("##visible", &visible)) {
+        UserRequest request;
+        request.action = UserAction::SetVisible;
+        request.dataset = dataset.id;
+        request.visible = visible;
+        requests.push_back(request);
+    }
+    ImGui::SameLine();
+    if (ImGui::Selectable(shownFileName(dataset.data.fileName).c_str(), selected)) {
+        askAbout(UserAction::SelectDataset, dataset.id);
+    }
+    ImGui::Text("%d vertices, %d polylines", dataset.data.vertexCount, static_cast<int>(dataset.data.polylines.size()));
+    drawDatasetColor(dataset);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Remove")) {
+        askAbout(UserAction::RemoveDataset, dataset.id);
+    }
+    ImGui::Separator();
+    ImGui::PopID();
+}
+
+// On the right, below the statistics window; shown while the scene holds a dataset.
+void drawDatasetsWindow(const Scene& scene) {
+    if (scene.empty()) {
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(clientWidth) - 1.0f, static_cast<float>(clientHeight) * 0.5f),
+                            ImGuiCond_FirstUseEver, ImVec2(1.0f, 0.5f));
+    ImGui::Begin("Datasets", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    for (const auto& dataset : scene.datasets()) {
+        drawDatasetRow(*dataset, dataset->id == scene.selected());
+    }
+    ImGui::End();
+}
+
+// The selection is cleared before the request, so a failing file is not asked for again next
+// frame.
 void requestConfirmedFile() {
     const std::string path = fileBrowser.getSelected().string();
     fileBrowser.clearSelected();
-    requestFileLoad(path);
+    ask(browserPurpose, path);
 }
 
 }  // namespace
 
-void setLoadRequest(LoadRequest request) {
-    loadRequest = std::move(request);
-}
-
-void requestFileLoad(const std::string& path) {
-    loadMessage.clear();
-    if (loadRequest) {
-        loadRequest(path);
-    }
-}
-
-void showLoadProgressOf(BackgroundLoader* loader) {
-    shownLoader = loader;
-}
-
-void setScreenshotRequest(ScreenshotRequest request) {
-    screenshotRequest = std::move(request);
-}
-
-void reportScreenshot(std::string message) {
-    screenshotMessage = std::move(message);
-}
-
-void frameDataset() {
-    flyCamera.frameBox(currentDataset.boundsMin, currentDataset.boundsMax);
-}
-
-void resetView() {
-    flyCamera.resetPose();
-}
-
-void reportLoadFailure(std::string message) {
-    std::cerr << message << '\n';
-    loadMessage = std::move(message);
-}
-
-void reportLoadWarnings(const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) {
-        loadMessage += (loadMessage.empty() ? "" : "\n") + warning;
-    }
-}
-
-void drawToolBox() {
-    drawToolBoxWindow();
-    drawStatisticsWindow();
-    drawColorLegend();
+std::vector<UserRequest> drawToolBox(const ToolBoxView& view) {
+    requests.clear();
+    drawToolBoxWindow(view);
+    drawStatisticsWindow(view.scene);
+    drawDatasetsWindow(view.scene);
+    drawColorLegend(view.scene);
     fileBrowser.display();
     if (fileBrowser.hasSelected()) {
         requestConfirmedFile();
     }
+    std::vector<UserRequest> asked;
+    asked.swap(requests);
+    return asked;
 }

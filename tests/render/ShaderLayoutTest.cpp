@@ -78,6 +78,13 @@ const Layout frameConstantsLayout = {
     MEMBER(FrameConstants, padding6),
 };
 
+const Layout datasetConstantsLayout = {
+    MEMBER(DatasetConstants, placementOffset), MEMBER(DatasetConstants, placementScale),
+    MEMBER(DatasetConstants, dataScale), MEMBER(DatasetConstants, dataOffset),
+    MEMBER(DatasetConstants, useStaticColor), MEMBER(DatasetConstants, padding7),
+    MEMBER(DatasetConstants, staticColor), MEMBER(DatasetConstants, padding8),
+};
+
 const Layout computeConstantsLayout = {
     MEMBER(ComputeConstants, screenWidth), MEMBER(ComputeConstants, screenHeight),
     MEMBER(ComputeConstants, layerCount), MEMBER(ComputeConstants, padding),
@@ -202,6 +209,8 @@ TEST_F(ShaderLayoutTest, EveryProgramsConstantBlockMatchesItsCppStruct) {
         {"FrameConstants", frameConstantsLayout, sizeof(FrameConstants),
          std::vector<Entry>(std::begin(frameEntries), std::end(frameEntries))},
         {"ComputeConstants", computeConstantsLayout, sizeof(ComputeConstants), {clearEntry}},
+        {"DatasetConstants", datasetConstantsLayout, sizeof(DatasetConstants),
+         {{"shaders/tubeGeneration.hlsl", "VSMain", ShaderStage::Vertex}, frameEntries[0]}},
     };
     for (const Block& block : blocks) {
         for (const Entry& entry : block.entries) {

@@ -96,11 +96,8 @@ FlyCamera cameraWithNumberedRows() {
 }
 
 TEST(FrameConstants, BytesMatchTheShaderLayout) {
-    LineDataset dataset;
-    dataset.maxSegmentLength = 0.125f;
-    dataset.maxNeighbourLengthSum = 0.25f;
     FrameConstants constants =
-        fillFrameConstants(cameraWithNumberedRows(), distinctSettings(), 1280, 720, dataset);
+        fillFrameConstants(cameraWithNumberedRows(), distinctSettings(), 1280, 720, SceneLengths{0.125f, 0.25f});
 
     // Built by offset, independently of the struct's field names; every word not set is 0.
     std::vector<uint32_t> expected(frameWords, 0u);
@@ -143,7 +140,7 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
 // The program's one settings instance, untouched by any test here.
 TEST(FrameConstants, InitialSettingsGiveTheDocumentedRows) {
     FrameConstants constants =
-        fillFrameConstants(FlyCamera(), renderSettings, 1024, 768, LineDataset());
+        fillFrameConstants(FlyCamera(), renderSettings, 1024, 768, SceneLengths{});
 
     expectRow(constants, 0x0A0, {1.0f, 1.0f, 1.0f, 0.2f});
     expectRow(constants, 0x0B0, {0.2509804f, 0.8784314f, 0.8156863f, 1.0f});
@@ -211,7 +208,7 @@ TEST_P(ModeSelection, PicksStaticOrBoundValues) {
     settings.radiusBounds[0] = 0.003f;
     settings.radiusBounds[1] = 0.009f;
 
-    FrameConstants constants = fillFrameConstants(FlyCamera(), settings, 8, 8, LineDataset());
+    FrameConstants constants = fillFrameConstants(FlyCamera(), settings, 8, 8, SceneLengths{});
 
     EXPECT_EQ(constants.minColor[0], isStatic ? 0.1f : 0.2f);
     if (!isStatic) {
@@ -239,18 +236,18 @@ TEST(FrameConstants, LightIntensityScalesTheWholeLightRow) {
     settings.lightColor[3] = 0.8f;
 
     settings.lightIntensity = 0.0f;
-    FrameConstants dark = fillFrameConstants(FlyCamera(), settings, 8, 8, LineDataset());
+    FrameConstants dark = fillFrameConstants(FlyCamera(), settings, 8, 8, SceneLengths{});
     expectRow(dark, 0x0E0, {0.0f, 0.0f, 0.0f, 0.0f});
 
     settings.lightIntensity = 3.0f;
-    FrameConstants bright = fillFrameConstants(FlyCamera(), settings, 8, 8, LineDataset());
+    FrameConstants bright = fillFrameConstants(FlyCamera(), settings, 8, 8, SceneLengths{});
     expectRow(bright, 0x0E0, {1.5f, 3.0f, 3.0f, 2.4f});
 }
 
 TEST(FrameConstants, ClientSizeIsReadAtEveryFill) {
     const RenderSettings settings;
-    FrameConstants before = fillFrameConstants(FlyCamera(), settings, 1024, 768, LineDataset());
-    FrameConstants after = fillFrameConstants(FlyCamera(), settings, 1920, 1017, LineDataset());
+    FrameConstants before = fillFrameConstants(FlyCamera(), settings, 1024, 768, SceneLengths{});
+    FrameConstants after = fillFrameConstants(FlyCamera(), settings, 1920, 1017, SceneLengths{});
     EXPECT_EQ(before.screenWidth, 1024.0f);
     EXPECT_EQ(before.screenHeight, 768.0f);
     EXPECT_EQ(after.screenWidth, 1920.0f);

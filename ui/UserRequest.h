@@ -1,0 +1,34 @@
+#pragma once
+// What the user asked for in the user interface or with a shortcut, as a value. The tool box and
+// the shortcuts return these and change nothing themselves; the shell acts on them in one place
+// (app/Shell.h), the way a Dear ImGui widget returns what happened and its caller acts.
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "render/Scene.h"
+
+enum class UserAction {
+    LoadFile,        // path: replace the scene with the file's dataset
+    AddFile,         // path: add the file's dataset to the scene
+    RemoveDataset,   // dataset
+    SetVisible,      // dataset, visible
+    SetStaticColor,  // dataset, color: drawn in that colour alone
+    UseMapping,      // dataset: coloured by the mapping again
+    SelectDataset,   // dataset: its figures go to the statistics window
+    SaveScreenshot,
+    FrameScene,      // fit the visible datasets into the view
+    ResetView,
+    CancelLoad,
+    DismissMessage,  // message: index into the shell's messages
+};
+
+struct UserRequest {
+    UserAction action = UserAction::FrameScene;
+    std::string path;
+    DatasetId dataset = 0;
+    bool visible = true;
+    std::array<float, 3> color{};
+    size_t message = 0;
+};
