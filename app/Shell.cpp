@@ -12,6 +12,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
 #include "data/BackgroundLoad.h"
 #include "data/LineDataFile.h"
@@ -252,8 +253,7 @@ void startUp() {
     requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
     requireSuccess(createRenderResources());
-    requireSuccess(startDataLoads(mainWindow));
-    requireSuccess(startKBufferGrowth(mainWindow));
+    requireSuccess(startGpuWorker(mainWindow));
     wireUserInterface();
 }
 
@@ -373,6 +373,7 @@ void resizeClientArea(int width, int height) {
 void shutDown() {
     endDataLoads();
     endKBufferGrowth();
+    stopGpuWorker();
     viewerScene.clear();
     releaseRenderResources();
     releaseShaderPrograms();
