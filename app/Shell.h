@@ -69,8 +69,9 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 // userMessages.dismiss.
 void act(const UserRequest& request);
 
-// flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame; does
-// nothing while no visible dataset has vertices.
+// flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame, fitted
+// into the part of the view right of the tool box (toolBoxRightEdge); does nothing while no
+// visible dataset has vertices.
 void frameScene();
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
