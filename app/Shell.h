@@ -63,7 +63,8 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 
 // Carries out what the user asked for, the one place where the tool box's and the shortcuts'
 // requests change the viewer: LoadFile and AddFile clear the load messages and go to
-// requestDataLoad (Replace, Add); the dataset requests go to viewerScene; SaveScreenshot to
+// requestDataLoad (Replace, Add); the dataset requests go to viewerScene, and a removal has the
+// GPU worker (app/GpuWorker.h) free the removed buffers at once; SaveScreenshot to
 // requestScreenshot (app/Screenshot.h); FrameScene frames the visible datasets' bounds
 // (frameScene); ResetView flyCamera.resetPose; CancelLoad cancelDataLoads; DismissMessage
 // userMessages.dismiss.
@@ -77,7 +78,8 @@ void frameScene();
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
 // flyCamera.update with the time in seconds, renderFrame (app/Frame.h), act on what the user
 // asked for in it, then finishDataLoad, so that a finished load is added between two frames and
-// drawn from the next one.
+// drawn from the next one; the buffers of the datasets a finished load replaced are freed as a
+// removal's are.
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or

@@ -19,9 +19,11 @@
 #include <stb/stb_image.h>
 
 #include "app/Frame.h"
+#include "app/GpuWorker.h"
 #include "data/AddressSanitizer.h"
 #include "render/FramePasses.h"
 #include "render/PictureFile.h"
+#include "ui/ToolBox.h"
 
 // After the test framework: GLFW's header brings macros the others do not expect.
 #include <GLFW/glfw3.h>
@@ -80,19 +82,13 @@ std::vector<ColumnRun> tubeColumnRuns(const std::vector<uint8_t>& rgba) {
     return tubeColumnRuns(rgba, clientWidth, clientHeight);
 }
 
-// Pixels that differ between two pictures within the columns of run by more than tolerance in a
-// colour channel.
-int differingPixelsIn(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, ColumnRun run,
-                      int tolerance = 0) {
+// Pixels that differ between two pictures within the columns of run.
+int differingPixelsIn(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, ColumnRun run) {
     int differing = 0;
     for (int y = 0; y < clientHeight; ++y) {
         for (int x = run.first; x <= run.last; ++x) {
             const size_t at = (size_t(y) * size_t(clientWidth) + size_t(x)) * 4;
-            bool differs = false;
-            for (size_t channel = 0; channel < 3; ++channel) {
-                differs = differs || std::abs(int(a[at + channel]) - int(b[at + channel])) > tolerance;
-            }
-            differing += differs ? 1 : 0;
+            differing += std::equal(&a[at], &a[at] + 3, &b[at]) ? 0 : 1;
         }
     }
     return differing;
@@ -294,10 +290,22 @@ void writeVtkLines(const fs::path& path, float xLow, float xHigh) {
     }
 }
 
+// The groups of tubes of a framed picture, checked: two, far apart, together filling the part of
+// the width [freeLeft, width) the framing fitted them into.
+void expectTwoGroupsFillingTheView(const std::vector<ColumnRun>& runs, int freeLeft, int width) {
+    ASSERT_EQ(runs.size(), 2u) << "two groups of tubes";
+    EXPECT_GT(runs[1].first - runs[0].last, width / 10) << "more than a tenth of the width between them";
+    EXPECT_GT(runs[0].last - runs[0].first, 10);
+    EXPECT_GT(runs[1].last - runs[1].first, 10);
+    EXPECT_GE(runs[0].first, freeLeft);
+    EXPECT_GT(runs[1].last - runs[0].first, (width - freeLeft) * 8 / 10) << "the tubes fill the view";
+}
+
 // Two files in real units far apart (x in [0, 10] and in [90, 100]) keep their places in one
-// frame: F from the start pose shows two groups of tubes with the background between them, the
-// picture filumen-render --frame draws from the same pose.
-TEST_F(ShellSceneTest, FramingTwoFarApartFilesShowsThePictureOfFilumenRenderFrame) {
+// frame: F from the start pose shows two groups of tubes with the background between them,
+// fitted into the view right of the tool box, as filumen-render --frame shows them in its whole
+// width from the same pose.
+TEST_F(ShellSceneTest, FramingTwoFarApartFilesShowsTwoGroupsAsFilumenRenderFrameDoes) {
     ScratchFolder folder("filumen_scene_frame");
     writeVtkLines(folder.path / "near.vtk", 0.0f, 10.0f);
     writeVtkLines(folder.path / "far.vtk", 90.0f, 100.0f);
@@ -310,12 +318,12 @@ TEST_F(ShellSceneTest, FramingTwoFarApartFilesShowsThePictureOfFilumenRenderFram
     act(*shortcutRequest(GLFW_KEY_HOME, 0));
     act(*shortcutRequest(GLFW_KEY_F, 0));
     flyCamera.update(0.0f);
-    const std::vector<uint8_t> framed = scenePicture();
-    const std::vector<ColumnRun> runs = tubeColumnRuns(framed);
-    ASSERT_EQ(runs.size(), 2u) << "two groups of tubes";
-    EXPECT_GT(runs[1].first - runs[0].last, clientWidth / 10) << "more than a tenth of the width between them";
-    EXPECT_GT(runs[0].last - runs[0].first, 10);
-    EXPECT_GT(runs[1].last - runs[1].first, 10);
+    const int toolBoxEdge = int(toolBoxRightEdge());
+    ASSERT_GT(toolBoxEdge, 100) << "the frames laid the tool box out";
+    {
+        SCOPED_TRACE("the viewer");
+        expectTwoGroupsFillingTheView(tubeColumnRuns(scenePicture()), toolBoxEdge, clientWidth);
+    }
 
     const fs::path rendered = folder.path / "framed.png";
     const FlyCamera start;
@@ -330,11 +338,8 @@ TEST_F(ShellSceneTest, FramingTwoFarApartFilesShowsThePictureOfFilumenRenderFram
     ASSERT_NE(pixels, nullptr);
     const std::vector<uint8_t> reference(pixels, pixels + size_t(width) * size_t(height) * 4);
     stbi_image_free(pixels);
-    ASSERT_EQ(width, clientWidth);
-    ASSERT_EQ(height, clientHeight);
-    EXPECT_EQ(tubeColumnRuns(reference, width, height), runs);
-    // The window's back buffer and the tool's offscreen target round a few channels apart.
-    EXPECT_EQ(differingPixelsIn(framed, reference, {0, clientWidth - 1}, 1), 0);
+    SCOPED_TRACE("filumen-render --frame");
+    expectTwoGroupsFillingTheView(tubeColumnRuns(reference, width, height), 0, width);
 }
 
 // The loads the user starts while one runs, a dataset removed meanwhile and a shutdown in the
@@ -404,14 +409,14 @@ size_t residentBytes() {
     return residentPages * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// A large dataset removed gives its memory back, on the CPU side (its vertices) and on the GPU
-// side (its buffers, which the software renderer keeps in this process). Prints the figures.
+// Loads the 3M-vertex file, then ends its dataset with `end` (which gets the dataset's id), and
+// expects the resident memory to come back within a tenth of what it was before the load: on the
+// CPU side (its vertices) and on the GPU side (its buffers, which the software renderer keeps in
+// this process). Prints the figures.
 //
-// Disabled while the load path leaves the buffers it created to the main context to delete: Mesa
-// frees a buffer deleted by another context than the one that created it only when its creating
-// context (the upload context of app/DataLoad.h) next creates a buffer, so the memory comes back
-// with the next load, not with the removal.
-TEST_F(ShellSceneTest, DISABLED_ARemovedLargeDatasetGivesItsMemoryBack) {
+// Once per process, as CTest runs each test: a second large load in one process leaves part of its
+// lists in the C library's heap, whose freed memory the library keeps for the process.
+void expectMemoryBackAfter(const char* ending, UserRequest end) {
 #if defined(FILUMEN_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
 #endif
@@ -423,7 +428,6 @@ TEST_F(ShellSceneTest, DISABLED_ARemovedLargeDatasetGivesItsMemoryBack) {
     // Once through the whole path first: the loader's threads and the driver's programs stay.
     act(fileRequest(UserAction::AddFile, folder.path / "small.obj"));
     ASSERT_TRUE(runFramesUntilLoaded());
-    runFrame();
     act(datasetRequest(UserAction::RemoveDataset, idOf("small.obj")));
     runFrame();
 
@@ -431,19 +435,29 @@ TEST_F(ShellSceneTest, DISABLED_ARemovedLargeDatasetGivesItsMemoryBack) {
     ASSERT_GT(before, 0u);
     act(fileRequest(UserAction::AddFile, large));
     ASSERT_TRUE(runFramesUntilLoaded());
-    ASSERT_EQ(viewerScene.datasets().size(), 1u) << messageTexts().front();
+    ASSERT_EQ(sceneFileNames(), std::vector<std::string>{large.filename().string()});
     runFrame();
     const size_t loaded = residentBytes();
-    act(datasetRequest(UserAction::RemoveDataset, viewerScene.datasets().front()->id));
-    runFrame();
-    runFrame();
+    end.dataset = viewerScene.datasets().front()->id;
+    act(end);
+    ASSERT_TRUE(runFramesUntilLoaded());
+    runOnGpuWorker([] {});  // after what the GPU worker was given
     const size_t after = residentBytes();
     constexpr double megabyte = 1024.0 * 1024.0;
-    std::printf("resident memory: %.1f MB before the 3M-vertex dataset, %.1f MB with it, %.1f MB after its "
-                "removal\n",
-                double(before) / megabyte, double(loaded) / megabyte, double(after) / megabyte);
+    std::printf("resident memory: %.1f MB before the 3M-vertex dataset, %.1f MB with it, %.1f MB after it was %s\n",
+                double(before) / megabyte, double(loaded) / megabyte, double(after) / megabyte, ending);
     EXPECT_GT(loaded, before + size_t(100 * megabyte)) << "the dataset's memory is not in view";
     EXPECT_LE(double(after), double(before) * 1.1);
+}
+
+TEST_F(ShellSceneTest, ARemovedLargeDatasetGivesItsMemoryBack) {
+    expectMemoryBackAfter("removed", datasetRequest(UserAction::RemoveDataset, 0));
+}
+
+TEST_F(ShellSceneTest, ALargeDatasetReplacedByALoadGivesItsMemoryBack) {
+    ScratchFolder folder("filumen_scene_replacement");
+    writeVerticalLines(folder.path / "replacement.obj", 0.75f);
+    expectMemoryBackAfter("replaced", fileRequest(UserAction::LoadFile, folder.path / "replacement.obj"));
 }
 
 }  // namespace
