@@ -10,6 +10,7 @@
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
 #include "render/KeptComposite.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
@@ -24,6 +25,7 @@ void drawFrame() {
     ImGui::NewFrame();
     drawToolBox();
     ImGui::Render();
+    saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
