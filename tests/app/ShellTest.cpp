@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +428,7 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
 TEST(ShellSettingsFile, IsReadAtStartUpAndSavedAtShutDown) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     ScratchFolder folder("filumen_shell_settings");
+    std::filesystem::create_directory_symlink(std::filesystem::path(VIEWER_WORKDIR) / "shaders", folder.path / "shaders");
     std::ofstream(folder.path / "imgui.ini") << "[Filumen][Session]\nRecentFile=/data/old.obj\n";
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path);
@@ -442,11 +444,11 @@ TEST(ShellSettingsFile, IsReadAtStartUpAndSavedAtShutDown) {
     const std::string saved(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(saved.find("[Filumen][Session]\nRecentFile=/data/new.obj\nRecentFile=/data/old.obj\n"), std::string::npos)
         << saved;
-    std::vector<std::string> names;
+    std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
-        names.push_back(entry.path().filename().string());
+        names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"imgui.ini"});
+    EXPECT_EQ(names, (std::set<std::string>{"imgui.ini", "shaders"}));
 }
 
 }  // namespace
