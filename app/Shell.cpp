@@ -205,9 +205,7 @@ void createUiContext() {
     installSessionSettingsHandler();
     // Read now rather than in the first frame, so the browser is in its folder before any frame
     // can hand a selection over.
-    if (ImGui::GetIO().IniFilename != nullptr) {
-        ImGui::LoadIniSettingsFromDisk(ImGui::GetIO().IniFilename);
-    }
+    takeOverSettingsFile();
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
 }
@@ -406,6 +404,7 @@ void shutDown() {
     releaseShaderPrograms();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    saveSettingsFile();
     ImGui::DestroyContext();
     releaseDevice();
 

@@ -92,8 +92,10 @@ void runFrame();
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),
-// endKBufferGrowth, stopGpuWorker, viewerScene cleared, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
-// GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
+// endKBufferGrowth, stopGpuWorker, viewerScene cleared, releaseRenderResources,
+// releaseShaderPrograms, the Dear ImGui OpenGL 3 and GLFW backends, the settings file
+// (saveSettingsFile, ui/RecentFiles.h), the Dear ImGui context, releaseDevice; then the input
+// readers and the window.
 void shutDown();
 
 // The viewer cannot go on without what failed to be created: writes message to the standard error

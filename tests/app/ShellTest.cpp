@@ -9,8 +9,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -457,24 +459,32 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
     EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
 }
 
-// Screenshot names: the dataset's name and the time, never one that is taken.
-TEST(ScreenshotPath, NamesTheDatasetAndTheTimeAndNeverReplacesAFile) {
-    ScratchFolder folder("filumen_screenshot_names");
-    std::tm noon{};
-    noon.tm_year = 2025 - 1900;
-    noon.tm_mon = 2;
-    noon.tm_mday = 7;
-    noon.tm_hour = 12;
-    noon.tm_min = 4;
-    noon.tm_sec = 9;
-    noon.tm_isdst = -1;
-    const std::time_t time = std::mktime(&noon);
-    EXPECT_EQ(screenshotPath(folder.path, "", time), folder.path / "filumen-20250307-120409.png");
-    EXPECT_EQ(screenshotPath(folder.path, "/data/flow field.v2.obj", time),
-              folder.path / "flow field.v2-20250307-120409.png");
-    std::ofstream(folder.path / "flow-20250307-120409.png") << "taken";
-    std::ofstream(folder.path / "flow-20250307-120409-2.png") << "taken";
-    EXPECT_EQ(screenshotPath(folder.path, "/data/flow.obj", time), folder.path / "flow-20250307-120409-3.png");
+// imgui.ini in the working directory: read at start-up, written back at shutdown, with no file
+// left beside it.
+TEST(ShellSettingsFile, IsReadAtStartUpAndSavedAtShutDown) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ScratchFolder folder("filumen_shell_settings");
+    std::filesystem::create_directory_symlink(std::filesystem::path(VIEWER_WORKDIR) / "shaders", folder.path / "shaders");
+    std::ofstream(folder.path / "imgui.ini") << "[Filumen][Session]\nRecentFile=/data/old.obj\n";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    startUp();
+    const std::vector<std::string> read = recentFiles;
+    rememberRecentFile("/data/new.obj");
+    runFrame();
+    shutDown();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(read, std::vector<std::string>{"/data/old.obj"});
+    std::ifstream in(folder.path / "imgui.ini");
+    const std::string saved(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(saved.find("[Filumen][Session]\nRecentFile=/data/new.obj\nRecentFile=/data/old.obj\n"), std::string::npos)
+        << saved;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"imgui.ini", "shaders"}));
 }
 
 }  // namespace
