@@ -145,6 +145,17 @@ std::string tenMillionVertexFile() {
     return path;
 }
 
+// 4M vertices in 4000 helices: buffers of 96 MB, which fit under the limit of the test below.
+std::string fourMillionVertexFile() {
+    const std::string path = std::string(VIEWER_WORKDIR) + "/helices-4M.obj";
+    if (access(path.c_str(), R_OK) != 0) {
+        const std::string command = std::string(FILUMEN_GENERATE) +
+                                    " --polylines 4000 --vertices-per-polyline 1000 helices " + path + " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    return path;
+}
+
 // Asks the viewer's window to close, then expects the viewer to end with 0 within limit; errors
 // holds what it wrote to stderr so far, and the rest is read from errorFd, which is closed.
 void expectCloseEndsTheViewer(Display* display, Window window, pid_t pid, int errorFd, std::string errors,
@@ -200,6 +211,32 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
 // At rest, and while the 10M-vertex file loads: the load is cancelled, its worker stops at its
 // next step and the upload context goes after it. A shutdown that raced the worker's buffers
 // would crash or hang.
+#if !defined(FILUMEN_ADDRESS_SANITIZER)
+// Under `ulimit -v 1450000` the buffers of the swirl and of 4M vertices fit, but leave the software
+// renderer too little room for its per-draw memory, which it takes without checking: the viewer
+// once ended with SIGSEGV inside a draw, with no message. Now it refuses the file it cannot draw,
+// keeps the swirl and goes on until the window is closed. (Without AddressSanitizer, which cannot
+// start under any such limit.)
+TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    int errorPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    const std::vector<std::string> files = {std::string(FILUMEN_SAMPLES) + "/swirl.vtk", fourMillionVertexFile()};
+    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1450000) * 1024);
+    close(errorPipe[1]);
+    const std::string message = "not enough memory to draw file helices-4M.obj\n";
+    std::string errors = readUntil(errorPipe[0], message, std::chrono::seconds(150));
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    // Frames with the swirl go on after the refusal.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Window window = findViewerWindow(display, pid);
+    EXPECT_NE(window, 0u) << "the viewer is still running and shows its window";
+    expectCloseEndsTheViewer(display, window, pid, errorPipe[0], errors, std::chrono::seconds(60));
+    XCloseDisplay(display);
+}
+#endif
+
 TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
     struct Case {
         const char* name;
