@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/BackgroundLoad.h"
-#include "platform/Window.h"
+#include "app/GpuWorker.h"
 #include "render/LineGeometryUpload.h"
 #include "render/Scene.h"
 #include "ui/RecentFiles.h"
@@ -33,10 +33,6 @@ std::string oneLine(std::string text) {
 std::string cannotBeDrawn(const std::string& fileName, const GeometryUploadFailure& failure) {
     return "file " + fileName + " cannot be drawn: " + oneLine(failure.what());
 }
-
-// The context in which the loader's worker creates the buffers of a load; shares them with the
-// main context.
-GLFWwindow* uploadContext = nullptr;
 
 // The buffers of the last load the worker staged. The worker writes them while it runs; the main
 // thread takes them over or releases them only once the worker has ended.
@@ -65,13 +61,12 @@ void startNextWaitingLoad() {
 }
 
 // The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
-// which the frames on the main thread must not wait for. The failures are the messages the tool
-// box shows.
+// which the frames on the main thread must not wait for, so the GPU worker does it meanwhile. The
+// failures are the messages the tool box shows.
 void stageOnWorker(FinishedLoad& load, const LoadProgress& progress) {
     const std::string& fileName = load.dataset.fileName;
     try {
-        CurrentContext current(uploadContext);
-        stageLineGeometry(stagedGeometry, load.vertices, load.indices, progress);
+        runOnGpuWorker([&] { stageLineGeometry(stagedGeometry, load.vertices, load.indices, progress); });
     } catch (const GeometryUploadFailure& failure) {
         throw std::runtime_error(cannotBeDrawn(fileName, failure));
     } catch (const std::bad_alloc&) {
@@ -115,11 +110,6 @@ BackgroundLoader& dataLoader() {
     return loader;
 }
 
-Result startDataLoads(GLFWwindow* mainWindow) {
-    uploadContext = openSharedGlContext(mainWindow);
-    return uploadContext != nullptr ? Result{} : Result{"Failed to create the upload context\n"};
-}
-
 void requestDataLoad(const std::string& path, LoadMode mode) {
     if (mode == LoadMode::Replace) {
         waitingLoads.clear();
@@ -158,6 +148,4 @@ void endDataLoads() {
     waitingLoads.clear();
     dataLoader().cancelAndWait();
     releaseLineGeometry(stagedGeometry);
-    closeSharedGlContext(uploadContext);
-    uploadContext = nullptr;
 }

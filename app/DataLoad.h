@@ -2,20 +2,17 @@
 // The viewer's load path: the one way a line-data file becomes a dataset of the scene, whether it
 // was chosen in the file browser, dropped on the window, named on the command line or picked from
 // the recent files. Reading, parsing, preprocessing and flattening run on a worker thread
-// (BackgroundLoader, data/BackgroundLoad.h), and so does the creation of the new buffers, in a
-// context of its own that shares them with the main one; the main thread adds them to the scene
-// between two frames. Loads run one after another in the order asked. Main thread only.
+// (BackgroundLoader, data/BackgroundLoad.h), and the new buffers are created on the GPU worker
+// (app/GpuWorker.h), whose context shares them with the main one; the main thread adds them to
+// the scene between two frames. The GPU worker must run while loads do. Loads run one after another in the order asked. Main thread only.
 //
 // A load that fails in any way leaves the scene as it was and says why.
 
 #include <string>
 
-#include "platform/Result.h"
-
 class BackgroundLoader;
 class Scene;
 class UserMessages;
-struct GLFWwindow;
 
 // What a finished load does to the scene.
 enum class LoadMode {
@@ -29,10 +26,6 @@ extern std::string lastLoadedFile;
 
 // The viewer's one background loader; the tool box shows its progress and offers its "Cancel".
 BackgroundLoader& dataLoader();
-
-// Creates the context, shared with mainWindow's, in which loads create their buffers; the shell
-// calls it at start-up, before any load. Fails with "Failed to create the upload context\n".
-Result startDataLoads(GLFWwindow* mainWindow);
 
 // Asks for path to be loaded. Replace cancels the running load and drops every load still
 // waiting, then starts; Add waits behind the running and waiting loads.
@@ -52,6 +45,6 @@ void cancelDataLoads();
 void finishDataLoad(Scene& scene, UserMessages& messages);
 
 // Cancels the running load and drops the waiting ones, waits for its worker (which ends at its
-// next step: between two buffers while it creates them), releases what it staged and closes the
-// upload context; the shell calls it when it shuts down, before the main window goes.
+// next step: between two buffers while it creates them) and releases what it staged; the shell
+// calls it when it shuts down, before the GPU worker stops.
 void endDataLoads();

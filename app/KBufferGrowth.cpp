@@ -1,21 +1,16 @@
 #include "app/KBufferGrowth.h"
 
 #include <atomic>
-#include <string>
-#include <system_error>
-#include <thread>
 
-#include "platform/Window.h"
+#include "app/GpuWorker.h"
 #include "render/Renderer.h"
 
 namespace {
 
-// The module's state; the worker writes spare, result and ended while it runs, and the main
-// thread reads them only once it has seen ended.
+// The module's state; the GPU worker writes spare, result and ended while it makes the buffer,
+// and the main thread reads them only once it has seen ended.
 struct KBufferGrowthState {
-    GLFWwindow* context = nullptr;
     bool requested = false;  // a growth was started and its end not yet taken
-    std::thread worker;
     std::atomic<bool> ended{false};
     int32_t width = 0;
     int32_t height = 0;
@@ -24,18 +19,14 @@ struct KBufferGrowthState {
 };
 KBufferGrowthState growth;
 
-void joinWorker() {
-    if (growth.worker.joinable()) {
-        growth.worker.join();
+// Every task given to the GPU worker before has ended once this returns: it runs in order.
+void waitForGrowth() {
+    if (kBufferGrowing()) {
+        runOnGpuWorker([] {});
     }
 }
 
 }  // namespace
-
-Result startKBufferGrowth(GLFWwindow* mainWindow) {
-    growth.context = openSharedGlContext(mainWindow);
-    return growth.context != nullptr ? Result{} : Result{"Failed to create the k-buffer context\n"};
-}
 
 void growKBuffer(int32_t width, int32_t height) {
     growth.requested = true;
@@ -43,14 +34,12 @@ void growKBuffer(int32_t width, int32_t height) {
     growth.height = height;
     growth.ended = false;
     const int64_t byteLimit = kBufferByteLimit;
-    try {
-        growth.worker = std::thread([width, height, byteLimit] {
-            CurrentContext current(growth.context);
-            growth.result = createSpareKBuffer(width, height, byteLimit, growth.spare);
-            growth.ended.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error& failure) {
-        growth.result = Result{std::string("Failed to create buffer\n") + failure.what() + "\n"};
+    const bool posted = postToGpuWorker([width, height, byteLimit] {
+        growth.result = createSpareKBuffer(width, height, byteLimit, growth.spare);
+        growth.ended.store(true, std::memory_order_release);
+    });
+    if (!posted) {
+        growth.result = Result{"Failed to create buffer\nthe GPU worker is not running\n"};
         growth.ended = true;
     }
 }
@@ -63,7 +52,6 @@ KBufferGrowthEnd finishKBufferGrowth() {
     if (!growth.requested || !growth.ended.load(std::memory_order_acquire)) {
         return KBufferGrowthEnd{};
     }
-    joinWorker();
     growth.requested = false;
     if (growth.result.ok()) {
         adoptSpareKBuffer(growth.spare);
@@ -72,9 +60,7 @@ KBufferGrowthEnd finishKBufferGrowth() {
 }
 
 void endKBufferGrowth() {
-    joinWorker();
+    waitForGrowth();
     growth.requested = false;
     releaseSpareKBuffer(growth.spare);
-    closeSharedGlContext(growth.context);
-    growth.context = nullptr;
 }

@@ -1,23 +1,17 @@
 #pragma once
 // Growing the k-buffer without holding up the frames. A window made larger than the k-buffer has
 // room for needs a new one of some hundred MB, and creating it costs the first touch of all its
-// memory: seconds under a software rasteriser. A worker thread makes it in a context of its own
-// that shares objects with the main one (createSpareKBuffer, render/Renderer.h), while frames go
-// on at the old size; the shell takes it over between two frames and then applies the size.
-// Main thread only.
+// memory: seconds under a software rasteriser. The GPU worker (app/GpuWorker.h), whose context
+// shares objects with the main one, makes it (createSpareKBuffer, render/Renderer.h) while frames
+// go on at the old size; the shell takes it over between two frames and then applies the size.
+// Main thread only; the GPU worker must run.
 
 #include <cstdint>
 
 #include "platform/Result.h"
 
-struct GLFWwindow;
-
-// Creates the context, shared with mainWindow's, in which the worker makes k-buffers; the shell
-// calls it at start-up. Fails with "Failed to create the k-buffer context\n".
-Result startKBufferGrowth(GLFWwindow* mainWindow);
-
-// Starts making a k-buffer with room for width x height on the worker; kBufferByteLimit is read
-// now. Expects no growth running.
+// Starts making a k-buffer with room for width x height on the GPU worker; kBufferByteLimit is
+// read now. Expects no growth running.
 void growKBuffer(int32_t width, int32_t height);
 
 // Whether a k-buffer is being made.
@@ -31,10 +25,9 @@ struct KBufferGrowthEnd {
     Result result;       // ok: the renderer's k-buffer was replaced by the new one
 };
 
-// When the growth has ended: waits for its worker and, when it succeeded, makes its buffer the
-// renderer's k-buffer (adoptSpareKBuffer); the client size stays until the caller applies it.
+// When the growth has ended and, when it succeeded, makes its buffer the renderer's k-buffer (adoptSpareKBuffer); the client size stays until the caller applies it.
 KBufferGrowthEnd finishKBufferGrowth();
 
-// Waits for a running growth, releases a buffer it made that was not taken and closes the
-// context; the shell calls it when it shuts down, before the renderer's resources go.
+// Waits for a running growth and releases a buffer it made that was not taken; the shell calls it
+// when it shuts down, before the renderer's resources go and the GPU worker stops.
 void endKBufferGrowth();

@@ -12,6 +12,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
 #include "data/BackgroundLoad.h"
 #include "data/LineDataFile.h"
@@ -26,6 +27,7 @@
 #include "render/Renderer.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
+#include "ui/ToolBox.h"
 
 GLFWwindow* mainWindow = nullptr;
 std::chrono::steady_clock::time_point frameStart;
@@ -252,8 +254,7 @@ void startUp() {
     requireSuccess(createDeviceAndShaders(mainWindow));
     initUiBackends();
     requireSuccess(createRenderResources());
-    requireSuccess(startDataLoads(mainWindow));
-    requireSuccess(startKBufferGrowth(mainWindow));
+    requireSuccess(startGpuWorker(mainWindow));
     wireUserInterface();
 }
 
@@ -339,9 +340,13 @@ void act(const UserRequest& request) {
 
 void frameScene() {
     float low[3], high[3];
-    if (viewerScene.visibleBounds(low, high)) {
-        flyCamera.frameBox(low, high);
+    if (!viewerScene.visibleBounds(low, high)) {
+        return;
     }
+    // A tool box wider than most of the view leaves too little to fit into; then the whole view.
+    const float toolBoxPart = clientWidth > 0 ? toolBoxRightEdge() / float(clientWidth) : 0.0f;
+    const ViewSpan freePart = toolBoxPart > 0.0f && toolBoxPart < 0.75f ? ViewSpan{toolBoxPart, 1.0f} : ViewSpan{};
+    flyCamera.frameBox(low, high, freePart);
 }
 
 void runFrame() {
@@ -373,6 +378,7 @@ void resizeClientArea(int width, int height) {
 void shutDown() {
     endDataLoads();
     endKBufferGrowth();
+    stopGpuWorker();
     viewerScene.clear();
     releaseRenderResources();
     releaseShaderPrograms();

@@ -32,7 +32,7 @@ int runViewer(const std::vector<std::string>& startFiles = {});
 // reader, the Dear ImGui context (keyboard and gamepad navigation,
 // dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
 // createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, the
-// worker contexts of startDataLoads and startKBufferGrowth (app/KBufferGrowth.h), then the wiring
+// GPU worker (app/GpuWorker.h) with its shared context, then the wiring
 // of the user interface: the file browser's title "Open Line-Data File" and its type filters. Installs the window
 // callbacks, which run only while events are processed; every dropped file becomes an AddFile
 // request. A failed step ends the process through endOnFailure.
@@ -69,8 +69,9 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 // userMessages.dismiss.
 void act(const UserRequest& request);
 
-// flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame; does
-// nothing while no visible dataset has vertices.
+// flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame, fitted
+// into the part of the view right of the tool box (toolBoxRightEdge); does nothing while no
+// visible dataset has vertices.
 void frameScene();
 
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
@@ -89,7 +90,7 @@ void runFrame();
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),
-// endKBufferGrowth, viewerScene cleared, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
+// endKBufferGrowth, stopGpuWorker, viewerScene cleared, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
 // GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
 void shutDown();
 

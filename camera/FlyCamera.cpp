@@ -94,11 +94,14 @@ void FlyCamera::deriveAxes() {
     up = cross(cross(forward, worldUp), forward);
 }
 
-void FlyCamera::frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3]) {
+void FlyCamera::frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3], ViewSpan span) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!std::isfinite(boundsMin[axis]) || !std::isfinite(boundsMax[axis]) || boundsMin[axis] > boundsMax[axis]) {
             return;
         }
+    }
+    if (!(span.left >= 0.0f && span.left < span.right && span.right <= 1.0f)) {
+        span = ViewSpan{};
     }
     deriveAxes();
     // The axes of the view matrix, so that the fit is measured the way the picture is drawn.
@@ -109,21 +112,33 @@ void FlyCamera::frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3
                            0.5f * (boundsMin[2] + boundsMax[2]), 1.0f};
     const float tanHalfHeight = std::tan(0.5f * fieldOfView) * (1.0f - frameMargin);
     const float tanHalfWidth = tanHalfHeight * std::fabs(aspectRatio);
+    const float tanHalfViewWidth = std::tan(0.5f * fieldOfView) * std::fabs(aspectRatio);
+    // The span's centre and half width in the view's normalised x (-1 .. 1).
+    const float spanCentre = span.left + span.right - 1.0f;
+    const float spanWidth = span.right - span.left;
 
     // For each corner at offset (x, y, z) from the centre in view axes, an eye at distance d
     // behind the centre sees it at depth d + z, which must reach |x| / tanHalfWidth and
-    // |y| / tanHalfHeight, and lie in front of the eye.
+    // |y| / tanHalfHeight, and lie in front of the eye. In a span off the view's centre the eye
+    // sits spanCentre * d * tanHalfViewWidth to the side, so the centre is seen in the span's
+    // middle and a corner at x + spanCentre * z * tanHalfViewWidth from it (the view's x axis
+    // points to the left of the picture), within a width narrowed to the span.
     float distance = 0.0f;
     for (int corner = 0; corner < 8; ++corner) {
         const Float4 offset = {((corner & 1) != 0 ? boundsMax[0] : boundsMin[0]) - centre.x,
                                ((corner & 2) != 0 ? boundsMax[1] : boundsMin[1]) - centre.y,
                                ((corner & 4) != 0 ? boundsMax[2] : boundsMin[2]) - centre.z, 0.0f};
         const float depthOffset = dot(offset, zAxis);
-        const float neededDepth = std::max({std::fabs(dot(offset, xAxis)) / tanHalfWidth,
+        const float sideOffset = dot(offset, xAxis) + spanCentre * depthOffset * tanHalfViewWidth;
+        const float neededDepth = std::max({std::fabs(sideOffset) / (spanWidth * tanHalfWidth),
                                             std::fabs(dot(offset, yAxis)) / tanHalfHeight, minFrameDistance});
         distance = std::max(distance, neededDepth - depthOffset);
     }
     position = {centre.x - distance * zAxis.x, centre.y - distance * zAxis.y, centre.z - distance * zAxis.z, 1.0f};
+    if (spanCentre != 0.0f) {
+        const float side = spanCentre * distance * tanHalfViewWidth;
+        position = {position.x + side * xAxis.x, position.y + side * xAxis.y, position.z + side * xAxis.z, 1.0f};
+    }
 }
 
 void FlyCamera::resetPose() {

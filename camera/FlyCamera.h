@@ -11,6 +11,12 @@ struct Float4 {
 };
 static_assert(sizeof(Float4) == 16, "Float4 must be four packed floats");
 
+// A horizontal part of the view: fractions of its width from the left edge, 0 <= left < right <= 1.
+struct ViewSpan {
+    float left = 0.0f;
+    float right = 1.0f;
+};
+
 class FlyCamera {
 public:
     // Once per frame with the frame time in seconds: mouse look, key motion, view, projection.
@@ -35,7 +41,10 @@ public:
     // no extent is seen from that distance). A box that is inverted on any axis (an empty
     // dataset) or not finite leaves the camera alone. Uses the aspect ratio of the last update;
     // the matrices follow at the next one.
-    void frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3]);
+    // span is the part of the view's width to fit the box into, as fractions from its left edge
+    // (the part a window over the view leaves free): the eye also moves sideways so that the
+    // box's centre appears in the middle of that part. The whole width gives the fit above.
+    void frameBox(const float (&boundsMin)[3], const float (&boundsMax)[3], ViewSpan span = {});
 
     // Returns to the start pose: startPosition, yaw and pitch 0, looking along +z.
     void resetPose();

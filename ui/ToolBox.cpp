@@ -42,6 +42,8 @@ void askAbout(UserAction action, DatasetId dataset) {
     requests.push_back(std::move(request));
 }
 
+float lastToolBoxRightEdge = 0.0f;
+
 // What a file confirmed in the browser is for: the dialog is shared by "Load Data-File" and
 // "Add Data-File".
 UserAction browserPurpose = UserAction::LoadFile;
@@ -323,6 +325,7 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawTransparencySection();
     drawRadiusSection();
     drawLightingSection();
+    lastToolBoxRightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
     ImGui::End();
 }
 
@@ -459,6 +462,8 @@ void requestConfirmedFile() {
 }
 
 }  // namespace
+
+float toolBoxRightEdge() { return lastToolBoxRightEdge; }
 
 std::vector<UserRequest> drawToolBox(const ToolBoxView& view) {
     requests.clear();

@@ -34,6 +34,10 @@ struct ToolBoxView {
 // between ImGui::NewFrame and ImGui::Render.
 std::vector<UserRequest> drawToolBox(const ToolBoxView& view);
 
+// The right edge of the tool box in the last frame that drew it, in pixels from the client area's
+// left edge; 0 before. The view right of it is what the tool box leaves free.
+float toolBoxRightEdge();
+
 // Whether the "Statistics" window is shown: true at start; its close button sets it to false for
 // the rest of the run.
 extern bool showStatistics;

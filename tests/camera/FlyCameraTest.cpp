@@ -303,17 +303,20 @@ struct FramingCase {
     float yaw, pitch;
     int32_t width, height;
     float boundsMin[3], boundsMax[3];
+    ViewSpan span;
 };
 
-// Framing keeps the viewing direction, centres the box and makes it fill the view: every
-// corner inside, the outermost on the edge of the view shrunk by the margin.
+// Framing keeps the viewing direction, centres the box in the span it is given and makes it fill
+// that span: every corner inside, the outermost on the edge of the span shrunk by the margin.
 TEST_F(FlyCameraTest, FrameBoxFillsTheViewFromTheCurrentDirection) {
     const FramingCase cases[] = {
-        {"unit cube, start direction", 0.0f, 0.0f, 1024, 768, {0, 0, 0}, {1, 1, 1}},
-        {"flat slab from above", 0.3f, -1.2f, 1024, 768, {0, 0.4f, 0}, {1, 0.45f, 1}},
-        {"long bar in a tall window", 0.7f, 0.2f, 400, 900, {0, 0.5f, 0.5f}, {1, 0.52f, 0.52f}},
-        {"small box far off, looking back", pi, 0.3f, 1920, 1080, {0.8f, 0.1f, 0.7f}, {0.85f, 0.2f, 0.72f}},
-        {"straight down the pitch limit", 2.0f, -1.56f, 1024, 768, {0.1f, 0.2f, 0.3f}, {0.6f, 0.9f, 0.4f}},
+        {"unit cube, start direction", 0.0f, 0.0f, 1024, 768, {0, 0, 0}, {1, 1, 1}, {}},
+        {"flat slab from above", 0.3f, -1.2f, 1024, 768, {0, 0.4f, 0}, {1, 0.45f, 1}, {}},
+        {"long bar in a tall window", 0.7f, 0.2f, 400, 900, {0, 0.5f, 0.5f}, {1, 0.52f, 0.52f}, {}},
+        {"small box far off, looking back", pi, 0.3f, 1920, 1080, {0.8f, 0.1f, 0.7f}, {0.85f, 0.2f, 0.72f}, {}},
+        {"straight down the pitch limit", 2.0f, -1.56f, 1024, 768, {0.1f, 0.2f, 0.3f}, {0.6f, 0.9f, 0.4f}, {}},
+        {"right of a tool box", 0.0f, 0.0f, 1024, 768, {0, 0, 0}, {1, 1, 1}, {0.3f, 1.0f}},
+        {"deep box beside a panel, turned", 0.9f, -0.4f, 1280, 720, {0, 0, 0}, {0.2f, 0.3f, 1}, {0.0f, 0.55f}},
     };
     for (const FramingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,14 +327,17 @@ TEST_F(FlyCameraTest, FrameBoxFillsTheViewFromTheCurrentDirection) {
         framed.pitch = c.pitch;
         framed.update(0.0f);
         const Float4 forwardBefore = framed.forward;
-        framed.frameBox(c.boundsMin, c.boundsMax);
+        framed.frameBox(c.boundsMin, c.boundsMax, c.span);
         framed.update(0.0f);
 
         expectFloat4(framed.forward, forwardBefore, "forward");
+        // The span in the projection's x, which runs from -1 at the picture's left edge to 1.
+        const float spanCentre = c.span.left + c.span.right - 1.0f;
+        const float spanHalfWidth = c.span.right - c.span.left;
         const Float4 centre = projected(framed, 0.5f * (c.boundsMin[0] + c.boundsMax[0]),
                                         0.5f * (c.boundsMin[1] + c.boundsMax[1]),
                                         0.5f * (c.boundsMin[2] + c.boundsMax[2]));
-        EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(centre.x, spanCentre, 1e-4f);
         EXPECT_NEAR(centre.y, 0.0f, 1e-4f);
         float outermost = 0.0f;
         for (int corner = 0; corner < 8; ++corner) {
@@ -341,7 +347,7 @@ TEST_F(FlyCameraTest, FrameBoxFillsTheViewFromTheCurrentDirection) {
             EXPECT_GT(p.w, 0.0f) << "corner " << corner << " behind the eye";
             EXPECT_GT(p.z, 0.0f) << "corner " << corner << " before the near plane";
             EXPECT_LT(p.z, 1.0f) << "corner " << corner << " beyond the far plane";
-            outermost = std::max({outermost, std::fabs(p.x), std::fabs(p.y)});
+            outermost = std::max({outermost, std::fabs(p.x - spanCentre) / spanHalfWidth, std::fabs(p.y)});
         }
         EXPECT_NEAR(outermost, 1.0f - FlyCamera::frameMargin, 2e-3f);
     }
