@@ -9,6 +9,7 @@
 
 #include "data/BackgroundLoad.h"
 #include "app/GpuWorker.h"
+#include "platform/AddressSpace.h"
 #include "render/LineGeometryUpload.h"
 #include "render/Scene.h"
 #include "ui/RecentFiles.h"
@@ -37,6 +38,12 @@ std::string cannotBeDrawn(const std::string& fileName, const GeometryUploadFailu
 // The buffers of the last load the worker staged. The worker writes them while it runs; the main
 // thread takes them over or releases them only once the worker has ended.
 LineGeometryState stagedGeometry;
+
+// Address space the driver needs free to draw: the software renderer takes working memory for
+// each draw without checking that it got it (see platform/AddressSpace.h). A dataset whose buffers
+// leave less than this is refused, not drawn into a crash. 256 MiB is several times what a frame of
+// the largest datasets was seen to take, and nothing without an address-space limit.
+constexpr size_t drawWorkingMemory = size_t(256) << 20;
 
 struct LoadRequest {
     std::string path;
@@ -83,6 +90,10 @@ void showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
     const std::vector<std::string> warnings = load.dataset.loadWarnings;
     if (stagedGeometry.vertexBuffer == 0) {
         messages.report(MessageKind::LoadFailure, "file " + fileName + " holds no polylines");
+        return;
+    }
+    if (!addressSpaceHasRoom(drawWorkingMemory)) {
+        messages.report(MessageKind::LoadFailure, "not enough memory to draw file " + fileName);
         return;
     }
     try {

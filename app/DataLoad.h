@@ -38,8 +38,10 @@ void cancelDataLoads();
 // ended, adds its dataset to scene (after clearing it, for Replace), drawn from the next frame on;
 // the file becomes lastLoadedFile and goes to the top of the recent files (ui/RecentFiles.h), and
 // what the reader warned about goes to messages. A load failure, a file without polylines
-// ("file <name> holds no polylines") and a GPU object the GL refuses ("file <name> cannot be
-// drawn: <the GL message>", "not enough memory to draw file <name>") leave the scene as it was and
+// ("file <name> holds no polylines"), a GPU object the GL refuses ("file <name> cannot be
+// drawn: <the GL message>", "not enough memory to draw file <name>") and buffers that leave the
+// driver too little address space to draw ("not enough memory to draw file <name>", see
+// platform/AddressSpace.h) leave the scene as it was and
 // go to messages as a LoadFailure; a cancelled load changes nothing and says nothing. Then starts
 // the next waiting load, if any.
 void finishDataLoad(Scene& scene, UserMessages& messages);

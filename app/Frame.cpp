@@ -11,6 +11,7 @@
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
 #include "render/KeptComposite.h"
+#include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
@@ -25,6 +26,7 @@ std::vector<UserRequest> drawFrame() {
     ImGui::NewFrame();
     std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, &dataLoader()});
     ImGui::Render();
+    saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     return requests;
 }

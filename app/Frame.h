@@ -16,7 +16,8 @@ FrameInputs viewerFrameInputs();
 // background, tubes, resolve) only when the camera, the settings, the client size or the
 // scene changed and otherwise shows the composite it kept; a requested screenshot
 // (saveRequestedScreenshot, app/Screenshot.h); then the Dear ImGui frame (OpenGL 3 and GLFW
-// backends, NewFrame), drawToolBox, Render and the backend's draw. The user interface is thus
+// backends, NewFrame), drawToolBox, Render, a settings save Dear ImGui asked for
+// (saveSettingsWhenAsked, ui/RecentFiles.h) and the backend's draw. The user interface is thus
 // drawn every frame, at the rate of the copy rather than of the tubes. Returns what the user
 // asked for in the tool box, for the shell to act on.
 std::vector<UserRequest> drawFrame();

@@ -1,9 +1,15 @@
 #include "app/Screenshot.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include "app/DataLoad.h"
 #include "platform/ClientArea.h"
+#include "platform/SafeFile.h"
 #include "render/PictureFile.h"
 #include "ui/UserMessages.h"
 
@@ -13,6 +19,9 @@ namespace {
 
 bool screenshotRequested = false;
 
+// What most file systems allow, for the rare folder that does not say.
+constexpr long usualNameLimit = 255;
+
 std::string timeStamp(std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
@@ -21,21 +30,109 @@ std::string timeStamp(std::time_t time) {
     return text;
 }
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// "<stem>-<stamp>.png", "-<attempt>" before ".png" from the second attempt on, in at most
+// nameLimit bytes: the stem is cut where the whole would be longer, never inside a UTF-8 character.
+std::string screenshotName(const std::string& stem, const std::string& stamp, int attempt, size_t nameLimit) {
+    const std::string tail = "-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
+    size_t kept = std::min(stem.size(), nameLimit > tail.size() ? nameLimit - tail.size() : 0);
+    while (kept > 0 && kept < stem.size() && (static_cast<unsigned char>(stem[kept]) & 0xC0) == 0x80) {
+        --kept;
+    }
+    return stem.substr(0, kept) + tail;
+}
+
+// The screenshot's PNG bytes as a new file in folder under the first free screenshot name.
+std::error_code saveIn(const fs::path& folder, const std::string& stem, const std::string& stamp,
+                       const std::string& png, fs::path& written) {
+    const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t nameLimit = static_cast<size_t>(folderLimit > 0 ? folderLimit : usualNameLimit);
+    return writeNewFile(
+        folder, [&](int attempt) { return screenshotName(stem, stamp, attempt, nameLimit); }, png, written);
+}
+
+// Failures that say the folder takes no new file at all, for which the pictures folder stands in.
+bool folderRefusesFiles(const std::error_code& error) {
+    return error == std::errc::read_only_file_system || error == std::errc::permission_denied ||
+           error == std::errc::operation_not_permitted || error == std::errc::no_such_file_or_directory;
+}
+
+// The folder given, in full; the working directory for none.
+fs::path fullFolder(const fs::path& folder) {
+    std::error_code error;
+    const fs::path full = folder.empty() ? fs::current_path(error) : fs::absolute(folder, error);
+    return error ? folder : full;
+}
+
+// XDG_PICTURES_DIR as user-dirs.dirs sets it: XDG_PICTURES_DIR="$HOME/Pictures", or an absolute
+// path in the quotes.
+fs::path picturesFolderOfUserDirs(const std::string& home) {
+    const std::string configHome = environmentValue("XDG_CONFIG_HOME");
+    if (configHome.empty() && home.empty()) {
+        return {};
+    }
+    std::ifstream file((configHome.empty() ? fs::path(home) / ".config" : fs::path(configHome)) / "user-dirs.dirs");
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() <= key.size() || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) {
+            value = home + value.substr(5);
+        }
+        return value.rfind('/', 0) == 0 ? fs::path(value) : fs::path();
+    }
+    return {};
+}
+
 }  // namespace
 
 void requestScreenshot() {
     screenshotRequested = true;
 }
 
-fs::path screenshotPath(const fs::path& directory, const std::string& datasetPath, std::time_t time) {
-    const std::string stem = datasetPath.empty() ? "filumen" : fs::path(datasetPath).stem().string();
-    const std::string base = stem + "-" + timeStamp(time);
-    fs::path path = directory / (base + ".png");
-    std::error_code error;
-    for (int number = 2; fs::exists(path, error); ++number) {
-        path = directory / (base + "-" + std::to_string(number) + ".png");
+std::string saveScreenshot(const fs::path& folder, const std::string& datasetPath, const std::vector<uint8_t>& rgba,
+                           int32_t width, int32_t height, std::time_t time) {
+    std::string png;
+    const Result encoded = encodePicturePng(rgba, width, height, png);
+    if (!encoded.ok()) {
+        return "Screenshot failed: " + encoded.failure;
     }
-    return path;
+    const std::string stem = datasetPath.empty() ? "filumen" : fs::path(datasetPath).stem().string();
+    const std::string stamp = timeStamp(time);
+    const fs::path target = fullFolder(folder);
+    fs::path written;
+    const std::error_code failure = saveIn(target, stem, stamp, png, written);
+    if (!failure) {
+        return "Screenshot saved: " + written.string();
+    }
+    const fs::path pictures = picturesFolder();
+    if (!folderRefusesFiles(failure) || pictures.empty() || pictures == target) {
+        return "Screenshot failed: " + failure.message();
+    }
+    const std::error_code picturesFailure = saveIn(pictures, stem, stamp, png, written);
+    if (!picturesFailure) {
+        return "Screenshot saved: " + written.string();
+    }
+    return "Screenshot failed: " + failure.message() + " (" + target.string() + "); " + picturesFailure.message() +
+           " (" + pictures.string() + ")";
+}
+
+fs::path picturesFolder() {
+    const std::string home = environmentValue("HOME");
+    for (const fs::path& candidate : {fs::path(environmentValue("XDG_PICTURES_DIR")), picturesFolderOfUserDirs(home),
+                                      fs::path(home)}) {
+        std::error_code error;
+        if (!candidate.empty() && fs::is_directory(candidate, error)) {
+            return fullFolder(candidate);
+        }
+    }
+    return {};
 }
 
 void saveRequestedScreenshot(UserMessages& messages) {
@@ -44,14 +141,7 @@ void saveRequestedScreenshot(UserMessages& messages) {
     }
     screenshotRequested = false;
     const fs::path directory = fs::path(lastLoadedFile).parent_path();
-    const fs::path path = screenshotPath(directory, lastLoadedFile, std::time(nullptr));
-    const Result written = writePicturePng(path.string(), readBackBuffer(clientWidth, clientHeight), clientWidth, clientHeight);
-    if (!written.ok()) {
-        messages.report(MessageKind::Screenshot, "Screenshot failed: " + written.failure);
-        return;
-    }
-    // Before any load the name is relative to the working directory; say which one that is.
-    std::error_code error;
-    const fs::path shown = fs::absolute(path, error);
-    messages.report(MessageKind::Screenshot, "Screenshot saved: " + (error ? path : shown).string());
+    messages.report(MessageKind::Screenshot,
+                    saveScreenshot(directory, lastLoadedFile, readBackBuffer(clientWidth, clientHeight), clientWidth,
+                                   clientHeight, std::time(nullptr)));
 }

@@ -3,24 +3,41 @@
 // PNG file next to the last loaded file. "File" > "Save Screenshot" and F12 ask for one; the
 // frame takes it right after its passes, before the user interface is drawn on top.
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Asks the next frame for a screenshot (the tool box's screenshot request and the F12 key).
 void requestScreenshot();
 
 class UserMessages;
 
-// When a screenshot was asked for: reads the back buffer (clientWidth x clientHeight), writes it
-// to screenshotPath(the folder of lastLoadedFile, or the working directory before any load,
-// lastLoadedFile, now) and tells the user where it went, or why it failed (a Screenshot message).
-// Called by renderFrame between the passes and the user interface.
+// When a screenshot was asked for: reads the back buffer (clientWidth x clientHeight), saves it
+// with saveScreenshot(the folder of lastLoadedFile, lastLoadedFile, now) and tells the user the
+// message (a Screenshot message). Called by renderFrame between the passes and the user
+// interface.
 void saveRequestedScreenshot(UserMessages& messages);
 
-// The file for a screenshot of the dataset loaded from datasetPath (empty: none loaded) taken at
-// the local time `time`, in directory: "<stem of datasetPath>-YYYYMMDD-HHMMSS.png", or
-// "filumen-YYYYMMDD-HHMMSS.png" without a dataset. When that file exists, "-2", "-3", ... is put
-// before ".png", so an earlier screenshot is never overwritten.
-std::filesystem::path screenshotPath(const std::filesystem::path& directory, const std::string& datasetPath,
-                                     std::time_t time);
+// Saves rgba (width x height pixels as readBackBuffer gives them) as a PNG screenshot of the
+// dataset loaded from datasetPath (empty: none loaded) taken at the local time `time`, and returns
+// what to tell the user: "Screenshot saved: <absolute path>" or "Screenshot failed: <reason>"
+// ("Screenshot failed: No space left on device").
+//
+// The file goes into folder (the working directory when empty); when that folder cannot be
+// written (read-only, no permission, gone), into picturesFolder(), and the message names where it
+// went; when both fail, the message gives both reasons with their folders. The name is
+// "<stem of datasetPath>-YYYYMMDD-HHMMSS.png", or "filumen-YYYYMMDD-HHMMSS.png" without a
+// dataset, with "-2", "-3", ... before ".png" while the name is taken: no file is ever replaced,
+// not even one that another viewer saves under the same name at the same moment. A stem too long
+// for the folder's file names is cut short, at a UTF-8 character boundary. The file appears
+// whole or not at all (writeNewFile, platform/SafeFile.h).
+std::string saveScreenshot(const std::filesystem::path& folder, const std::string& datasetPath,
+                           const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::time_t time);
+
+// Where screenshots go when the data's folder cannot take them: XDG_PICTURES_DIR from the
+// environment, else as $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs) sets it, else
+// the home folder ($HOME): the first of these that is an existing folder, as an absolute path.
+// Empty when none is.
+std::filesystem::path picturesFolder();

@@ -205,9 +205,7 @@ void createUiContext() {
     installSessionSettingsHandler();
     // Read now rather than in the first frame, so the browser is in its folder before any frame
     // can hand a selection over.
-    if (ImGui::GetIO().IniFilename != nullptr) {
-        ImGui::LoadIniSettingsFromDisk(ImGui::GetIO().IniFilename);
-    }
+    takeOverSettingsFile();
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
 }
@@ -229,6 +227,23 @@ void requestLoad(const std::string& path, LoadMode mode) {
     userMessages.clear(MessageKind::LoadFailure);
     userMessages.clear(MessageKind::LoadWarning);
     requestDataLoad(path, mode);
+}
+
+// A dataset's buffers are created in the GPU worker's context and deleted, with the dataset, in
+// the main one. Mesa frees a buffer deleted by another context than its creator only when the
+// creating context next creates a buffer: the memory of a removed dataset (hundreds of megabytes
+// for a large one) would stay until the next load. Creating and deleting one there frees it now.
+void freeRemovedDatasetBuffers() {
+    postToGpuWorker([] {
+        GLuint buffer = 0;
+        glCreateBuffers(1, &buffer);
+        glDeleteBuffers(1, &buffer);
+    });
+}
+
+// Whether the datasets shown before a finished load were dropped by it (a LoadFile clears them).
+bool replacedBy(DatasetId firstBefore) {
+    return firstBefore != 0 && viewerScene.find(firstBefore) == nullptr;
 }
 
 }  // namespace
@@ -307,6 +322,7 @@ void act(const UserRequest& request) {
         break;
     case UserAction::RemoveDataset:
         viewerScene.remove(request.dataset);
+        freeRemovedDatasetBuffers();
         break;
     case UserAction::SetVisible:
         viewerScene.setVisible(request.dataset, request.visible);
@@ -358,7 +374,11 @@ void runFrame() {
     for (const UserRequest& request : renderFrame()) {
         act(request);
     }
+    const DatasetId firstBefore = viewerScene.empty() ? 0 : viewerScene.datasets().front()->id;
     finishDataLoad(viewerScene, userMessages);
+    if (replacedBy(firstBefore)) {
+        freeRemovedDatasetBuffers();
+    }
 }
 
 void resizeClientArea(int width, int height) {
@@ -384,6 +404,7 @@ void shutDown() {
     releaseShaderPrograms();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
+    saveSettingsFile();
     ImGui::DestroyContext();
     releaseDevice();
 

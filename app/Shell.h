@@ -63,7 +63,8 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 
 // Carries out what the user asked for, the one place where the tool box's and the shortcuts'
 // requests change the viewer: LoadFile and AddFile clear the load messages and go to
-// requestDataLoad (Replace, Add); the dataset requests go to viewerScene; SaveScreenshot to
+// requestDataLoad (Replace, Add); the dataset requests go to viewerScene, and a removal has the
+// GPU worker (app/GpuWorker.h) free the removed buffers at once; SaveScreenshot to
 // requestScreenshot (app/Screenshot.h); FrameScene frames the visible datasets' bounds
 // (frameScene); ResetView flyCamera.resetPose; CancelLoad cancelDataLoads; DismissMessage
 // userMessages.dismiss.
@@ -77,7 +78,8 @@ void frameScene();
 // One frame: frameTimeMs from the steady clock since frameStart, a fresh frameStart,
 // flyCamera.update with the time in seconds, renderFrame (app/Frame.h), act on what the user
 // asked for in it, then finishDataLoad, so that a finished load is added between two frames and
-// drawn from the next one.
+// drawn from the next one; the buffers of the datasets a finished load replaced are freed as a
+// removal's are.
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or
@@ -90,8 +92,10 @@ void runFrame();
 void resizeClientArea(int width, int height);
 
 // In this order: endDataLoads (a running load is cancelled and its worker waited for),
-// endKBufferGrowth, stopGpuWorker, viewerScene cleared, releaseRenderResources, releaseShaderPrograms, the Dear ImGui OpenGL 3 and
-// GLFW backends, the Dear ImGui context, releaseDevice; then the input readers and the window.
+// endKBufferGrowth, stopGpuWorker, viewerScene cleared, releaseRenderResources,
+// releaseShaderPrograms, the Dear ImGui OpenGL 3 and GLFW backends, the settings file
+// (saveSettingsFile, ui/RecentFiles.h), the Dear ImGui context, releaseDevice; then the input
+// readers and the window.
 void shutDown();
 
 // The viewer cannot go on without what failed to be created: writes message to the standard error

@@ -94,6 +94,8 @@ void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>&
 bool completeStagedGeometry(LineGeometryState& staged) {
     if (staged.vertexBuffer == 0)
         return false;
+    if (staged.inputLayout != 0)
+        return true;
     try {
         createInputLayout(staged);
     } catch (const GeometryUploadFailure&) {

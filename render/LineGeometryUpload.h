@@ -57,8 +57,9 @@ bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset);
 void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
                        std::vector<uint32_t>& indices, const LoadProgress& progress);
 
-// Main thread: gives staged buffers their input layout. Returns false when staged holds no
-// buffers (the dataset had no vertex).
+// Main thread: gives staged buffers their input layout; a geometry that has one already (from
+// createLineGeometry) stays as it is. Returns false when staged holds no buffers (the dataset had
+// no vertex).
 bool completeStagedGeometry(LineGeometryState& staged);
 
 // Releases the objects (on any thread whose current context shares them) and empties geometry.

@@ -1,12 +1,13 @@
 #include "render/PictureFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include "platform/SafeFile.h"
 #include "render/RendererState.h"
 
 std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height) {
@@ -29,16 +30,35 @@ std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height) {
     return topDown;
 }
 
-Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+namespace {
+
+// The encoder hands the file over in pieces; they go to the std::string behind context.
+void appendToString(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+}  // namespace
+
+Result encodePicturePng(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::string& png) {
     const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
     if (pixels == 0 || rgba.size() != pixels * 4)
-        return {"cannot write " + path + ": the picture is empty or not " + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels"};
+        return {"the picture is empty or not " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
     std::vector<uint8_t> rgb(pixels * 3);
     for (size_t pixel = 0; pixel < pixels; ++pixel)
         std::copy_n(&rgba[pixel * 4], 3, &rgb[pixel * 3]);
-    errno = 0;
-    if (stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) == 0)
-        return {"cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "the PNG encoder failed")};
+    png.clear();
+    if (stbi_write_png_to_func(appendToString, &png, width, height, 3, rgb.data(), width * 3) == 0)
+        return {"the PNG encoder failed"};
+    return {};
+}
+
+Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    std::string png;
+    const Result encoded = encodePicturePng(rgba, width, height, png);
+    if (!encoded.ok())
+        return {"cannot write " + path + ": " + encoded.failure};
+    // Through a temporary file, so that a failed write never leaves a broken picture under path.
+    if (const std::error_code error = replaceFile(path, png))
+        return {"cannot write " + path + ": " + error.message()};
     return {};
 }

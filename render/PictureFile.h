@@ -15,8 +15,14 @@
 // the user interface.
 std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height);
 
-// Writes rgba (width x height x 4 bytes, top row first, as readBackBuffer gives it) to path as an
-// 8-bit RGB PNG, replacing a file of that name. The alpha channel is dropped: the back buffer's
-// alpha is whatever blending left, not a coverage. Fails with "cannot write <path>: <reason>"
-// (no line end) when the file cannot be written or rgba does not hold width x height pixels.
+// rgba (width x height x 4 bytes, top row first, as readBackBuffer gives it) as the bytes of an
+// 8-bit RGB PNG file, in png. The alpha channel is dropped: the back buffer's alpha is whatever
+// blending left, not a coverage. Fails with the reason (no line end) when rgba does not hold
+// width x height pixels or the encoder fails.
+Result encodePicturePng(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::string& png);
+
+// Writes rgba as encodePicturePng encodes it to path, replacing a file of that name only once the
+// new one is complete (replaceFile, platform/SafeFile.h): a failed write leaves the old file as it
+// was and no partial one. Fails with "cannot write <path>: <reason>" (no line end), the reason
+// being the encoder's or the file system's ("No space left on device").
 Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height);

@@ -4,10 +4,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "platform/SafeFile.h"
 #include "ui/FileBrowser.h"
 
 std::vector<std::string> recentFiles;
@@ -19,6 +22,9 @@ constexpr const char* browserFolderKey = "BrowserFolder=";
 
 // Read from the file, applied once it is read, so that the browser lists its folder only once.
 std::string storedBrowserFolder;
+
+// The settings file taken over from Dear ImGui; empty when none is kept.
+std::string settingsFile;
 
 bool fitsOnOneLine(const std::string& text) {
     return !text.empty() && text.find_first_of("\r\n") == std::string::npos;
@@ -99,4 +105,31 @@ void installSessionSettingsHandler() {
     handler.WriteAllFn = writeAll;
     // Newer releases wrap this in AddSettingsHandler; the list itself is the same in all of them.
     ImGui::GetCurrentContext()->SettingsHandlers.push_back(handler);
+}
+
+void takeOverSettingsFile() {
+    ImGuiIO& io = ImGui::GetIO();
+    settingsFile = io.IniFilename != nullptr ? io.IniFilename : "";
+    if (!settingsFile.empty()) {
+        ImGui::LoadIniSettingsFromDisk(settingsFile.c_str());
+    }
+    io.IniFilename = nullptr;
+}
+
+void saveSettingsWhenAsked() {
+    if (ImGui::GetIO().WantSaveIniSettings) {
+        saveSettingsFile();
+        ImGui::GetIO().WantSaveIniSettings = false;
+    }
+}
+
+void saveSettingsFile() {
+    if (settingsFile.empty() || !ImGui::GetCurrentContext()->SettingsLoaded) {
+        return;
+    }
+    size_t size = 0;
+    const char* settings = ImGui::SaveIniSettingsToMemory(&size);
+    if (const std::error_code error = replaceFile(settingsFile, std::string_view(settings, size))) {
+        std::fprintf(stderr, "Cannot save the settings to %s: %s\n", settingsFile.c_str(), error.message().c_str());
+    }
 }

@@ -28,3 +28,25 @@ void rememberRecentFile(const std::string& path);
 // and repeats applied as above) and moves fileBrowser to the stored folder when that is still a
 // directory; writing stores recentFiles and fileBrowser.currentDirectory.
 void installSessionSettingsHandler();
+
+// Dear ImGui's settings file (io.IniFilename: imgui.ini in the working directory) holds these
+// entries, the window layout and the rest of the context's settings. The viewer reads and writes
+// it itself rather than through Dear ImGui, whose save truncates the file before writing it: a
+// save replaces the file whole (replaceFile, platform/SafeFile.h), so a crash or a full disk
+// during a save leaves the previous settings in place.
+
+// Takes the settings file over from Dear ImGui: reads it now when it exists, then sets
+// io.IniFilename to nullptr, so that Dear ImGui only asks for saves (io.WantSaveIniSettings).
+// Without a file name (io.IniFilename nullptr) no file is kept. Call after
+// installSessionSettingsHandler and before the first NewFrame.
+void takeOverSettingsFile();
+
+// When Dear ImGui asks for a save (a few seconds after a change), saveSettingsFile and clear the
+// request. Once per frame, after ImGui::Render.
+void saveSettingsWhenAsked();
+
+// Writes the context's settings to the file taken over, as Dear ImGui does when its context ends:
+// only once the settings were read (the file or the first frame). A failure is written to the
+// standard error stream ("Cannot save the settings to imgui.ini: <reason>"); the settings are
+// tried again at the next change and when the viewer ends. Call before ImGui::DestroyContext.
+void saveSettingsFile();

@@ -439,6 +439,21 @@ void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     ImGui::PopID();
 }
 
+// A window that fits its size to its content grows to the right and downwards; one the user may
+// move is moved back just far enough that it ends at the client area's right and bottom edges (its
+// border one pixel beyond them), so that a longer name or another row never pushes it off screen.
+void keepWindowInClientArea() {
+    const ImVec2 position = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    const float right = static_cast<float>(clientWidth) + 1.0f;
+    const float bottom = static_cast<float>(clientHeight) + 1.0f;
+    const ImVec2 kept(std::max(-1.0f, std::min(position.x, right - size.x)),
+                      std::max(-1.0f, std::min(position.y, bottom - size.y)));
+    if (kept.x != position.x || kept.y != position.y) {
+        ImGui::SetWindowPos(kept);
+    }
+}
+
 // On the right, below the statistics window; shown while the scene holds a dataset.
 void drawDatasetsWindow(const Scene& scene) {
     if (scene.empty()) {
@@ -447,6 +462,7 @@ void drawDatasetsWindow(const Scene& scene) {
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(clientWidth) - 1.0f, static_cast<float>(clientHeight) * 0.5f),
                             ImGuiCond_FirstUseEver, ImVec2(1.0f, 0.5f));
     ImGui::Begin("Datasets", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    keepWindowInClientArea();
     for (const auto& dataset : scene.datasets()) {
         drawDatasetRow(*dataset, dataset->id == scene.selected());
     }

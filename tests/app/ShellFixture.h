@@ -2,17 +2,24 @@
 // The shell started in this process on the display given by DISPLAY (Xvfb in scripts/test.sh),
 // fresh for every test.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/ClientArea.h"
+#include "app/DataLoad.h"
 #include "app/Shell.h"
 #include "camera/FlyCamera.h"
+#include "data/BackgroundLoad.h"
 #include "render/RenderSettings.h"
 #include "ui/ToolBox.h"
 
@@ -29,6 +36,73 @@ inline bool processEventsUntil(const std::function<bool()>& condition) {
     return false;
 }
 
+// Frames until the background loads have ended and were taken.
+inline bool runFramesUntilLoaded() {
+    return processEventsUntil([] {
+        runFrame();
+        return !dataLoader().busy();
+    });
+}
+
+inline UserRequest actionRequest(UserAction action) {
+    UserRequest request;
+    request.action = action;
+    return request;
+}
+
+inline UserRequest fileRequest(UserAction action, const std::filesystem::path& path) {
+    UserRequest request;
+    request.action = action;
+    request.path = path.string();
+    return request;
+}
+
+inline UserRequest datasetRequest(UserAction action, DatasetId dataset) {
+    UserRequest request;
+    request.action = action;
+    request.dataset = dataset;
+    return request;
+}
+
+// The scene's datasets by file name, in the scene's order.
+inline std::vector<std::string> sceneFileNames() {
+    std::vector<std::string> names;
+    for (const auto& dataset : viewerScene.datasets()) {
+        names.push_back(dataset->data.fileName);
+    }
+    return names;
+}
+
+// The texts of userMessages, in order.
+inline std::vector<std::string> messageTexts() {
+    std::vector<std::string> texts;
+    for (const UserMessage& message : userMessages.list()) {
+        texts.push_back(message.text);
+    }
+    return texts;
+}
+
+// A temporary folder named with the process id, so test runs of other build trees keep out.
+struct ScratchFolder {
+    explicit ScratchFolder(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+// Writes `polylines` polylines of four vertices each.
+inline void writeLines(const std::filesystem::path& path, int polylines) {
+    std::ofstream file(path);
+    for (int polyline = 0; polyline < polylines; ++polyline) {
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            file << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
+        }
+        file << "l\n";
+    }
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +114,7 @@ protected:
         flyCamera = FlyCamera{};
         renderSettings = RenderSettings{};
         showStatistics = true;
+        userMessages = UserMessages{};
         startUp();
         frameStart = std::chrono::steady_clock::now();
     }

@@ -1,10 +1,12 @@
 // Keyboard and mouse reaching the camera through the shell. These tests press keys and buttons
 // on the whole X display, so CTest runs them while no other test runs.
+#include "tests/app/ShellFixture.h"
+
+// After the fixture, which brings the GL header GLFW's must follow.
 #include <GLFW/glfw3.h>
 
 #include "platform/KeyState.h"
 #include "platform/Mouse.h"
-#include "tests/app/ShellFixture.h"
 
 namespace {
 

@@ -9,7 +9,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,14 +121,6 @@ void confirmInBrowser(const std::filesystem::path& directory, const std::string&
     fileBrowser.confirmed = true;
 }
 
-// Frames until the background load has ended and was taken.
-void runFramesUntilLoaded() {
-    EXPECT_TRUE(processEventsUntil([] {
-        runFrame();
-        return !dataLoader().busy();
-    }));
-}
-
 // A window manager's storm: 20 sizes alternating between 2560 x 1440 and 2540 x 1420, requested as
 // fast as the window takes them. The sizes are applied once per frame at most and the k-buffer
 // made for the larger size serves the smaller one; while it is made, the frames go on at the old
@@ -168,17 +163,21 @@ TEST_F(ShellTest, AResizeStormEndsInAFrameAtTheLastSizeAndKeepsTheLargerKBuffer)
 
 // A device without memory for the new size's k-buffer (the limit stands in for it): the viewer
 // goes on at the old size with its resources and the tool box says why; a later size that fits
-// is taken and the message goes.
+// is taken and that message goes, while the load messages stay.
 TEST_F(ShellTest, ASizeWhoseKBufferIsRefusedKeepsTheOldSizeAndTheToolBoxSaysSo) {
+    act(fileRequest(UserAction::AddFile, "missing.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
     const GLuint kBuffer = renderer.kBuffer;
     kBufferByteLimit = renderer.kBufferSize;
     glfwSetWindowSize(mainWindow, 1280, 960);
-    const bool reported = processEventsUntil([] { return !loadMessage.empty(); });
+    const bool reported =
+        processEventsUntil([] { return !userMessages.last(MessageKind::GraphicsMemory).empty(); });
     kBufferByteLimit = std::numeric_limits<int64_t>::max();
     ASSERT_TRUE(reported);
-    EXPECT_EQ(loadMessage,
-              "Not enough graphics memory for 1280 x 960: the picture stays at 1024 x 768 (Failed to create "
-              "buffer, GL error 0x0505)");
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{
+                                  "file missing.obj does not exist",
+                                  "Not enough graphics memory for 1280 x 960: the picture stays at 1024 x 768 "
+                                  "(Failed to create buffer, GL error 0x0505)"}));
     EXPECT_EQ(clientWidth, 1024);
     EXPECT_EQ(clientHeight, 768);
     EXPECT_EQ(renderer.kBuffer, kBuffer);
@@ -189,7 +188,7 @@ TEST_F(ShellTest, ASizeWhoseKBufferIsRefusedKeepsTheOldSizeAndTheToolBoxSaysSo) 
     glfwSetWindowSize(mainWindow, 1000, 700);
     ASSERT_TRUE(processEventsUntil([] { return clientWidth == 1000; }));
     EXPECT_EQ(clientHeight, 700);
-    EXPECT_EQ(loadMessage, "");
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"file missing.obj does not exist"});
 }
 
 // Frames until one shows the same pixels as the frame before: the tool box fits its width to its
@@ -218,10 +217,10 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     showStatistics = false;
     renderSettings.staticRadius = 0.02f;
     flyCamera.position = Float4{0.5f, 0.5f, -1.0f, 1.0f};
-    requestDataLoad(file.string());
-    runFramesUntilLoaded();
+    requestDataLoad(file.string(), LoadMode::Add);
+    ASSERT_TRUE(runFramesUntilLoaded());
     std::filesystem::remove(file);
-    ASSERT_EQ(loadMessage, "");
+    ASSERT_EQ(messageTexts(), std::vector<std::string>{});
     // Other tests' windows on the shared display may take the pointer's hover and the focus.
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouse;
     ASSERT_TRUE(settleUserInterface());
@@ -233,32 +232,19 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "nothing changed";
     EXPECT_TRUE(readBackBuffer(clientWidth, clientHeight) == drawn);
     glfwSwapBuffers(mainWindow);
+
+    // A dataset hidden changes the scene: the frame draws it again, without the tubes.
+    UserRequest hide = datasetRequest(UserAction::SetVisible, viewerScene.datasets().front()->id);
+    hide.visible = false;
+    act(hide);
+    EXPECT_GT(countInvocations(GL_COMPUTE_SHADER_INVOCATIONS_ARB, drawFrame), 0u) << "a changed scene is drawn";
+    EXPECT_EQ(countInvocations(GL_GEOMETRY_SHADER_INVOCATIONS, drawFrame), 0u) << "a hidden dataset is not drawn";
+    glfwSwapBuffers(mainWindow);
     ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NoMouse;
 }
 
-// A temporary folder named with the process id, so test runs of other build trees keep out.
-struct ScratchFolder {
-    explicit ScratchFolder(const std::string& name)
-        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-    std::filesystem::path path;
-};
-
-// Writes `polylines` polylines of four vertices each.
-void writeLines(const std::filesystem::path& path, int polylines) {
-    std::ofstream file(path);
-    for (int polyline = 0; polyline < polylines; ++polyline) {
-        for (int vertex = 0; vertex < 4; ++vertex) {
-            file << "v 0." << vertex + 1 << " 0." << polyline + 2 << " 0.5\nvt 0." << vertex << '\n';
-        }
-        file << "l\n";
-    }
-}
-
-// Start-up wires the browser and the tool box's load request; a confirmed file loads in the
-// background and is uploaded between two frames, and the next frame takes its vertex buffer over.
+// Start-up wires the browser; a confirmed file loads in the background and its dataset is added
+// to the scene between two frames.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
     EXPECT_EQ(fileBrowser.typeFilters, (std::vector<std::string>{".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk",
@@ -267,107 +253,150 @@ TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     writeLines(folder.path / "two lines.obj", 2);
 
     confirmInBrowser(folder.path, "two lines.obj");
-    runFramesUntilLoaded();
+    ASSERT_TRUE(runFramesUntilLoaded());
     EXPECT_FALSE(fileBrowser.hasSelected());
-    EXPECT_EQ(loadMessage, "");
-    EXPECT_TRUE(geometryState.dataLoaded);
-    EXPECT_EQ(geometryState.indexCount, 8u);
-    EXPECT_EQ(currentDataset.fileName, "two lines.obj");
-    EXPECT_EQ(currentDataset.polylines.size(), 2u);
-    EXPECT_EQ(currentDataset.vertexCount, 8);
-    EXPECT_TRUE(geometryState.vertexBufferChanged) << "drawn from the next frame on";
-    runFrame();
-    EXPECT_FALSE(geometryState.vertexBufferChanged);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+    ASSERT_EQ(viewerScene.datasets().size(), 1u);
+    const SceneDataset& dataset = *viewerScene.datasets().front();
+    EXPECT_EQ(dataset.path, (folder.path / "two lines.obj").string());
+    EXPECT_EQ(dataset.geometry.indexCount, 8u);
+    EXPECT_NE(dataset.geometry.inputLayout, 0u);
+    EXPECT_EQ(dataset.data.fileName, "two lines.obj");
+    EXPECT_EQ(dataset.data.polylines.size(), 2u);
+    EXPECT_EQ(dataset.data.vertexCount, 8);
+    EXPECT_EQ(viewerScene.selected(), dataset.id);
+    EXPECT_EQ(lastLoadedFile, dataset.path);
+    EXPECT_EQ(recentFiles.front(), dataset.path);
 }
 
-// A load that fails in any way leaves the viewer as it was: the dataset with its statistics (the
-// tool box shows them while lineCount is positive), its buffers, and a message that says why.
-TEST_F(ShellTest, AFailedLoadKeepsTheShownDatasetItsGeometryAndStatistics) {
+// The GL objects a dataset is drawn with: unchanged as long as it was not loaded again.
+struct GpuNames {
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLuint inputLayout = 0;
+    GLuint constantBuffer = 0;
+    bool operator==(const GpuNames& other) const {
+        return vertexBuffer == other.vertexBuffer && indexBuffer == other.indexBuffer &&
+               inputLayout == other.inputLayout && constantBuffer == other.constantBuffer;
+    }
+};
+
+// Each dataset's id and GL objects, in the scene's order.
+std::vector<std::pair<DatasetId, GpuNames>> sceneObjects() {
+    std::vector<std::pair<DatasetId, GpuNames>> objects;
+    for (const auto& dataset : viewerScene.datasets()) {
+        objects.push_back({dataset->id, GpuNames{dataset->geometry.vertexBuffer, dataset->geometry.indexBuffer,
+                                                 dataset->geometry.inputLayout, dataset->constantBuffer}});
+    }
+    return objects;
+}
+
+// A load or add that fails in any way leaves the scene as it was: every dataset with its GL
+// objects and figures, and a message that says why, which the next load clears.
+TEST_F(ShellTest, AFailedLoadOrAddKeepsTheSceneAndSaysWhy) {
     ScratchFolder folder("filumen_shell_load");
+    writeLines(folder.path / "one line.obj", 1);
     writeLines(folder.path / "two lines.obj", 2);
     // Vertices without an "l" record close no polyline.
     std::ofstream(folder.path / "open.obj") << "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\n";
     std::ofstream(folder.path / "empty.obj").close();
     std::ofstream(folder.path / "notes.txt") << "v 0 0 0\n";
-    confirmInBrowser(folder.path, "two lines.obj");
-    runFramesUntilLoaded();
-    const LineGeometryState shown = geometryState;
-    const LineDataset before = currentDataset;
-    ASSERT_GT(before.lineCount, 0);
+    std::ofstream(folder.path / "broken.vtk") << "# vtk DataFile Version 3.0\nbroken\nASCII\nDATASET POLYDATA\n"
+                                                 "POINTS 2 float\n0 0 0\n";
+    act(fileRequest(UserAction::AddFile, folder.path / "one line.obj"));
+    act(fileRequest(UserAction::AddFile, folder.path / "two lines.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const auto objects = sceneObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    const int lineCounts[2] = {viewerScene.datasets()[0]->data.lineCount, viewerScene.datasets()[1]->data.lineCount};
+    const uint64_t revision = viewerScene.revision();
 
     const std::pair<const char*, const char*> failures[] = {
         {"open.obj", "file open.obj holds no polylines"},
         {"empty.obj", "file empty.obj holds no polylines"},
         {"missing.obj", "file missing.obj does not exist"},
         {"notes.txt", "extension error: .txt"},
+        {"broken.vtk", ""},  // the reader's own words; checked to name the file
     };
-    for (const auto& [name, message] : failures) {
-        SCOPED_TRACE(name);
-        confirmInBrowser(folder.path, name);
-        runFramesUntilLoaded();
-        EXPECT_EQ(loadMessage, message);
-        EXPECT_EQ(geometryState.vertexBuffer, shown.vertexBuffer);
-        EXPECT_EQ(geometryState.indexBuffer, shown.indexBuffer);
-        EXPECT_EQ(geometryState.indexCount, shown.indexCount);
-        EXPECT_EQ(currentDataset.fileName, before.fileName);
-        EXPECT_EQ(currentDataset.lineCount, before.lineCount);
-        EXPECT_EQ(currentDataset.vertexCount, before.vertexCount);
-        EXPECT_EQ(currentDataset.dataMax, before.dataMax);
-        EXPECT_EQ(currentDataset.loadingTime, before.loadingTime);
+    for (UserAction action : {UserAction::AddFile, UserAction::LoadFile}) {
+        for (const auto& [name, message] : failures) {
+            SCOPED_TRACE(std::string(name) + (action == UserAction::AddFile ? ", added" : ", loaded"));
+            act(fileRequest(action, folder.path / name));
+            ASSERT_TRUE(runFramesUntilLoaded());
+            ASSERT_EQ(userMessages.list().size(), 1u) << "the previous failure went with the new load";
+            EXPECT_EQ(userMessages.list()[0].kind, MessageKind::LoadFailure);
+            if (*message != '\0') {
+                EXPECT_EQ(userMessages.list()[0].text, message);
+            } else {
+                EXPECT_NE(userMessages.list()[0].text.find(name), std::string::npos) << userMessages.list()[0].text;
+            }
+            EXPECT_TRUE(sceneObjects() == objects);
+            EXPECT_EQ(viewerScene.datasets()[0]->data.lineCount, lineCounts[0]);
+            EXPECT_EQ(viewerScene.datasets()[1]->data.lineCount, lineCounts[1]);
+            EXPECT_EQ(viewerScene.revision(), revision) << "the picture is the same";
+        }
     }
+    act(fileRequest(UserAction::AddFile, folder.path / "one line.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(sceneFileNames(), (std::vector<std::string>{"one line.obj", "two lines.obj", "one line.obj"}));
 }
 
-// Cancel, whenever it comes before the load is taken, and a second request that replaces a running
-// load: only what the user wants last is shown.
+// Cancel, whenever it comes before the load is taken, and a load that replaces a running one:
+// only what the user wants last is shown. Cancel also drops the adds still waiting.
 TEST_F(ShellTest, ACancelledOrReplacedLoadLeavesNoTrace) {
     ScratchFolder folder("filumen_shell_load");
     writeLines(folder.path / "first.obj", 1);
     writeLines(folder.path / "second.obj", 2);
     writeLines(folder.path / "third.obj", 3);
-    confirmInBrowser(folder.path, "first.obj");
-    runFramesUntilLoaded();
+    act(fileRequest(UserAction::LoadFile, folder.path / "first.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const auto first = sceneObjects();
 
-    requestFileLoad((folder.path / "second.obj").string());
-    dataLoader().cancel();
-    runFramesUntilLoaded();
-    EXPECT_EQ(currentDataset.fileName, "first.obj");
-    EXPECT_EQ(geometryState.indexCount, 4u);
-    EXPECT_EQ(loadMessage, "");
+    act(fileRequest(UserAction::LoadFile, folder.path / "second.obj"));
+    act(actionRequest(UserAction::CancelLoad));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_TRUE(sceneObjects() == first);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
 
-    requestFileLoad((folder.path / "second.obj").string());
-    requestFileLoad((folder.path / "third.obj").string());
-    runFramesUntilLoaded();
-    EXPECT_EQ(currentDataset.fileName, "third.obj");
-    EXPECT_EQ(geometryState.indexCount, 12u);
+    act(fileRequest(UserAction::AddFile, folder.path / "second.obj"));
+    act(fileRequest(UserAction::AddFile, folder.path / "third.obj"));
+    act(actionRequest(UserAction::CancelLoad));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_TRUE(sceneObjects() == first) << "the waiting add went with the running one";
+
+    act(fileRequest(UserAction::AddFile, folder.path / "second.obj"));
+    act(fileRequest(UserAction::LoadFile, folder.path / "third.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_EQ(sceneFileNames(), std::vector<std::string>{"third.obj"});
+    EXPECT_EQ(viewerScene.datasets().front()->geometry.indexCount, 12u);
 }
 
 // The drop callback the shell installs, called with what GLFW hands over: a count and UTF-8
-// paths. The first file goes to the tool box's load request as a file chosen in the dialog does.
-TEST_F(ShellTest, DroppedFilesLoadTheFirstAndSayTheRestWereIgnored) {
+// paths. Every file is added, in the order dropped; a drop of nothing changes nothing.
+TEST_F(ShellTest, DroppedFilesAreAllAdded) {
     GLFWdropfun onDrop = glfwSetDropCallback(mainWindow, nullptr);
     ASSERT_NE(onDrop, nullptr);
-    std::vector<std::string> requested;
-    setLoadRequest([&](const std::string& path) { requested.push_back(path); });
-    struct Case {
-        std::vector<const char*> paths;
-        const char* message;
-    };
-    const Case cases[] = {
-        {{"/home/user/scans/caf\xc3\xa9 run 1.obj"}, ""},
-        {{"/tmp/a.obj", "/tmp/b.obj"}, "only the first of 2 dropped files is loaded; the other was ignored"},
-        {{"/tmp/a.obj", "/tmp/b.obj", "/tmp/c.vtk"},
-         "only the first of 3 dropped files is loaded; the other 2 were ignored"},
-    };
-    for (const Case& c : cases) {
-        requested.clear();
-        loadMessage = "an earlier failure";
-        onDrop(mainWindow, int(c.paths.size()), const_cast<const char**>(c.paths.data()));
-        EXPECT_EQ(requested, std::vector<std::string>{c.paths[0]});
-        EXPECT_EQ(loadMessage, c.message);
-    }
-    requested.clear();
+    ScratchFolder folder("filumen_shell_drop");
+    writeLines(folder.path / "caf\xc3\xa9 run 1.obj", 1);
+    writeLines(folder.path / "b.obj", 2);
+    writeLines(folder.path / "c.obj", 3);
+    const std::string paths[] = {(folder.path / "caf\xc3\xa9 run 1.obj").string(), (folder.path / "b.obj").string(),
+                                 (folder.path / "c.obj").string()};
+
+    const char* first[] = {paths[0].c_str()};
+    onDrop(mainWindow, 1, first);
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const char* more[] = {paths[1].c_str(), paths[2].c_str(), paths[0].c_str()};
+    onDrop(mainWindow, 3, more);
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_EQ(sceneFileNames(),
+              (std::vector<std::string>{"caf\xc3\xa9 run 1.obj", "b.obj", "c.obj", "caf\xc3\xa9 run 1.obj"}));
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+
     onDrop(mainWindow, 0, nullptr);
-    EXPECT_TRUE(requested.empty());
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_EQ(viewerScene.datasets().size(), 4u);
 }
 
 // F, Home and F12 as the window's key callback hands them over, with a text field taking the
@@ -376,24 +405,31 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
     ScratchFolder folder("filumen_shell_shortcuts");
     std::ofstream(folder.path / "bar.obj") << "v 0.2 0.5 0.5\nvt 0\nv 0.3 0.5 0.5\nvt 1\n"
                                               "v 0.4 0.6 0.5\nvt 0\nv 0.8 0.5 0.5\nvt 1\nl\n";
-    requestFileLoad((folder.path / "bar.obj").string());
-    runFramesUntilLoaded();
-    ASSERT_EQ(loadMessage, "");
+    act(fileRequest(UserAction::AddFile, folder.path / "bar.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    ASSERT_EQ(messageTexts(), std::vector<std::string>{});
     EXPECT_EQ(lastLoadedFile, (folder.path / "bar.obj").string());
-    EXPECT_EQ(recentFiles.front(), lastLoadedFile);
     runFrame();
 
     ImGui::GetIO().WantTextInput = true;
-    runShortcut(GLFW_KEY_F, 0);
-    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "typing an F frames nothing";
+    EXPECT_FALSE(shortcutRequest(GLFW_KEY_F, 0)) << "typing an F frames nothing";
     ImGui::GetIO().WantTextInput = false;
-    runShortcut(GLFW_KEY_F, GLFW_MOD_CONTROL);
-    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "Ctrl+F is not F";
-    runShortcut(GLFW_KEY_F, GLFW_MOD_SHIFT);
+    for (int modifier : {GLFW_MOD_CONTROL, GLFW_MOD_ALT, GLFW_MOD_SUPER}) {
+        EXPECT_FALSE(shortcutRequest(GLFW_KEY_F, modifier)) << "Ctrl, Alt or Super+F is not F";
+    }
+    EXPECT_FALSE(shortcutRequest(GLFW_KEY_G, 0));
+    const std::optional<UserRequest> frame = shortcutRequest(GLFW_KEY_F, GLFW_MOD_SHIFT);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->action, UserAction::FrameScene);
+    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "asking changes nothing";
+    act(*frame);
     EXPECT_LT(flyCamera.position.z, 0.5f) << "framed from the start direction (+z), so the eye backs off";
     runFrame();
 
-    runShortcut(GLFW_KEY_F12, 0);
+    const std::optional<UserRequest> screenshot = shortcutRequest(GLFW_KEY_F12, 0);
+    ASSERT_TRUE(screenshot);
+    EXPECT_EQ(screenshot->action, UserAction::SaveScreenshot);
+    act(*screenshot);
     runFrame();
     std::vector<std::filesystem::path> pictures;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
@@ -401,9 +437,9 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
             pictures.push_back(entry.path());
         }
     }
-    ASSERT_EQ(pictures.size(), 1u) << screenshotMessage;
+    ASSERT_EQ(pictures.size(), 1u) << userMessages.last(MessageKind::Screenshot);
     EXPECT_EQ(pictures[0].filename().string().rfind("bar-", 0), 0u) << pictures[0];
-    EXPECT_EQ(screenshotMessage, "Screenshot saved: " + pictures[0].string());
+    EXPECT_EQ(userMessages.last(MessageKind::Screenshot), "Screenshot saved: " + pictures[0].string());
     int width = 0;
     int height = 0;
     int channels = 0;
@@ -417,28 +453,38 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
     EXPECT_GT(leftEdge[0] + leftEdge[1] + leftEdge[2], 3 * 180);
     stbi_image_free(rgb);
 
-    runShortcut(GLFW_KEY_HOME, 0);
+    const std::optional<UserRequest> reset = shortcutRequest(GLFW_KEY_HOME, 0);
+    ASSERT_TRUE(reset);
+    act(*reset);
     EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
 }
 
-// Screenshot names: the dataset's name and the time, never one that is taken.
-TEST(ScreenshotPath, NamesTheDatasetAndTheTimeAndNeverReplacesAFile) {
-    ScratchFolder folder("filumen_screenshot_names");
-    std::tm noon{};
-    noon.tm_year = 2025 - 1900;
-    noon.tm_mon = 2;
-    noon.tm_mday = 7;
-    noon.tm_hour = 12;
-    noon.tm_min = 4;
-    noon.tm_sec = 9;
-    noon.tm_isdst = -1;
-    const std::time_t time = std::mktime(&noon);
-    EXPECT_EQ(screenshotPath(folder.path, "", time), folder.path / "filumen-20250307-120409.png");
-    EXPECT_EQ(screenshotPath(folder.path, "/data/flow field.v2.obj", time),
-              folder.path / "flow field.v2-20250307-120409.png");
-    std::ofstream(folder.path / "flow-20250307-120409.png") << "taken";
-    std::ofstream(folder.path / "flow-20250307-120409-2.png") << "taken";
-    EXPECT_EQ(screenshotPath(folder.path, "/data/flow.obj", time), folder.path / "flow-20250307-120409-3.png");
+// imgui.ini in the working directory: read at start-up, written back at shutdown, with no file
+// left beside it.
+TEST(ShellSettingsFile, IsReadAtStartUpAndSavedAtShutDown) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ScratchFolder folder("filumen_shell_settings");
+    std::filesystem::create_directory_symlink(std::filesystem::path(VIEWER_WORKDIR) / "shaders", folder.path / "shaders");
+    std::ofstream(folder.path / "imgui.ini") << "[Filumen][Session]\nRecentFile=/data/old.obj\n";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    startUp();
+    const std::vector<std::string> read = recentFiles;
+    rememberRecentFile("/data/new.obj");
+    runFrame();
+    shutDown();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(read, std::vector<std::string>{"/data/old.obj"});
+    std::ifstream in(folder.path / "imgui.ini");
+    const std::string saved(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(saved.find("[Filumen][Session]\nRecentFile=/data/new.obj\nRecentFile=/data/old.obj\n"), std::string::npos)
+        << saved;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"imgui.ini", "shaders"}));
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ struct ChildExit {
 };
 
 // Starts the viewer with stderr sent to errorPipe; without a display when display is false; with
-// file as its FILE operand when it is not empty; with at most addressSpace bytes of virtual memory
-// (as `ulimit -v` sets it) when that is not 0.
-pid_t startViewer(bool display, int errorPipe, const std::string& file = {}, rlim_t addressSpace = 0) {
+// files as its FILE operands; with at most addressSpace bytes of virtual memory (as `ulimit -v`
+// sets it) when that is not 0.
+pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& files = {}, rlim_t addressSpace = 0) {
+    std::vector<char*> argv{const_cast<char*>(FILUMEN_VIEWER)};
+    for (const std::string& file : files) {
+        argv.push_back(const_cast<char*>(file.c_str()));
+    }
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         if (!display) {
@@ -40,11 +45,7 @@ pid_t startViewer(bool display, int errorPipe, const std::string& file = {}, rli
             setrlimit(RLIMIT_AS, &limit);
         }
         dup2(errorPipe, STDERR_FILENO);
-        if (file.empty()) {
-            execl(FILUMEN_VIEWER, FILUMEN_VIEWER, static_cast<char*>(nullptr));
-        } else {
-            execl(FILUMEN_VIEWER, FILUMEN_VIEWER, file.c_str(), static_cast<char*>(nullptr));
-        }
+        execv(FILUMEN_VIEWER, argv.data());
         _exit(127);
     }
     return pid;
@@ -156,30 +157,36 @@ void expectCloseEndsTheViewer(Display* display, Window window, pid_t pid, int er
     EXPECT_EQ(result.status, 0) << errors;
 }
 
-// FILE is opened at start through the load path the dialog uses; when it fails, even for want of
-// memory with the 10M-vertex file, the viewer says why and goes on until the window is closed.
+// Every FILE is opened at start through the load path the dialog uses; when one fails, even for
+// want of memory with the 10M-vertex file, the viewer says why and goes on until the window is
+// closed.
 TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
     struct Case {
-        std::string file;
+        std::vector<std::string> files;
         rlim_t addressSpace;
         std::string message;
     };
     std::vector<Case> cases = {
-        {"no-such-file.obj", 0, "file no-such-file.obj does not exist\n"},
+        {{"no-such-file.obj"}, 0, "file no-such-file.obj does not exist\n"},
+        // Each of several, in order.
+        {{"no-such-first.obj", "no-such-second.obj", "no-such-third.obj"},
+         0,
+         "file no-such-first.obj does not exist\nfile no-such-second.obj does not exist\n"
+         "file no-such-third.obj does not exist\n"},
     };
 #if !defined(FILUMEN_ADDRESS_SANITIZER)
     // The limit under which the viewer once ended with "Failed to create vertex buffer". A viewer
     // built with AddressSanitizer cannot start under any such limit: its shadow memory alone
     // reserves terabytes of address space.
-    cases.push_back({tenMillionVertexFile(), rlim_t(1050000) * 1024, "synthetic-10M.obj"});
+    cases.push_back({{tenMillionVertexFile()}, rlim_t(1050000) * 1024, "synthetic-10M.obj"});
 #endif
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.files.front());
         int errorPipe[2];
         ASSERT_EQ(pipe(errorPipe), 0);
-        pid_t pid = startViewer(true, errorPipe[1], c.file, c.addressSpace);
+        pid_t pid = startViewer(true, errorPipe[1], c.files, c.addressSpace);
         close(errorPipe[1]);
         std::string errors = readUntil(errorPipe[0], c.message, std::chrono::seconds(120));
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
@@ -211,7 +218,8 @@ TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
         SCOPED_TRACE(c.name);
         int errorPipe[2];
         ASSERT_EQ(pipe(errorPipe), 0);
-        pid_t pid = startViewer(true, errorPipe[1], c.file);
+        pid_t pid = startViewer(true, errorPipe[1], c.file.empty() ? std::vector<std::string>{}
+                                                                   : std::vector<std::string>{c.file});
         close(errorPipe[1]);
         Window window = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

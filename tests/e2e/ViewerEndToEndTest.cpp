@@ -451,7 +451,7 @@ bool operator==(Rgb a, Rgb b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-struct StatisticsBox {
+struct WindowBox {
     int left = 0;
     int bottom = 0;
 };
@@ -463,8 +463,8 @@ bool isScene(Rgb c) {
 
 // The statistics window's extent: where the scene begins left of it, along a row between its
 // title bar and its plot, and below it, along a column in its right padding.
-StatisticsBox statisticsBox(const Screenshot& shot) {
-    StatisticsBox box;
+WindowBox statisticsBox(const Screenshot& shot) {
+    WindowBox box;
     const int row = frameHeight + 4;
     box.left = shot.width - 2;
     while (box.left > 0 && !isScene(shot.at(box.left - 1, row))) {
@@ -472,6 +472,30 @@ StatisticsBox statisticsBox(const Screenshot& shot) {
     }
     const int column = shot.width - 2;
     box.bottom = frameHeight;
+    while (box.bottom < shot.height && !isScene(shot.at(column, box.bottom))) {
+        ++box.bottom;
+    }
+    return box;
+}
+
+// The right edge of the strip between the tool box and the statistics window where the tests look
+// for tubes: the statistics window widens with the dataset information and the totals.
+int tubeStripRight(const Screenshot& shot) {
+    return std::min(700, statisticsBox(shot).left);
+}
+
+// The datasets window's extent: it sits at the right edge, its middle at the middle of the height
+// (while a dataset is loaded). Where the scene begins left of it along its middle row, and below
+// it along a column in its right padding; the right edge and the middle when it is not shown.
+WindowBox datasetsBox(const Screenshot& shot) {
+    WindowBox box;
+    const int row = shot.height / 2;
+    box.left = shot.width - 2;
+    while (box.left > 0 && !isScene(shot.at(box.left - 1, row))) {
+        --box.left;
+    }
+    const int column = shot.width - 2;
+    box.bottom = row;
     while (box.bottom < shot.height && !isScene(shot.at(column, box.bottom))) {
         ++box.bottom;
     }
@@ -576,7 +600,7 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     ASSERT_NO_FATAL_FAILURE(waitForToolBox());
     const Screenshot before = lastShot;
     before.save(screenshotDirectory / "viewer-at-start.png");
-    const StatisticsBox emptyStatistics = statisticsBox(before);
+    const WindowBox emptyStatistics = statisticsBox(before);
 
     ASSERT_NO_FATAL_FAILURE(loadThroughDialog(workingDirectory / "samples", "helices.obj"));
 
@@ -602,7 +626,7 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     // The tool box still runs down the left edge.
     EXPECT_GT(backgroundShare(after, 3, 40, viewerHeight - 10), 0.9);
     // The statistics window, at the top-right corner, grew downwards by the dataset information.
-    const StatisticsBox statistics = statisticsBox(after);
+    const WindowBox statistics = statisticsBox(after);
     EXPECT_LT(statistics.left, viewerWidth - 250);
     EXPECT_GT(emptyStatistics.bottom, 60);
     EXPECT_GT(statistics.bottom, emptyStatistics.bottom + 120);
@@ -647,7 +671,7 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     press("f");
     const bool filled = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
                             // Between the tool box and the statistics window, whose greys count as dark.
-                            const bool full = tubePixels(shot, 300, 0, 700, viewerHeight) > 3000;
+                            const bool full = tubePixels(shot, 300, 0, tubeStripRight(shot), viewerHeight) > 3000;
                             if (!full) {
                                 press("f");
                             }
@@ -670,12 +694,16 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     ASSERT_EQ(saved.width, viewerWidth);
     ASSERT_EQ(saved.height, viewerHeight);
 
-    // Where no window lies, the file holds what the window shows.
-    EXPECT_EQ(differingPixels(saved, shown, 400, 300, viewerWidth, viewerHeight), 0);
+    // Where no window lies (below the statistics, left of and below the datasets window), the file
+    // holds what the window shows.
+    const WindowBox datasets = datasetsBox(shown);
+    EXPECT_LT(datasets.left, viewerWidth - 150) << "the datasets window lists the sample";
+    EXPECT_EQ(differingPixels(saved, shown, 400, 300, datasets.left, viewerHeight), 0);
+    EXPECT_EQ(differingPixels(saved, shown, datasets.left, datasets.bottom, viewerWidth, viewerHeight), 0);
     // Where the tool box and the statistics lie in the window, the file shows the scene.
     EXPECT_GT(backgroundShare(shown, 3, 40, viewerHeight - 10), 0.9);
     EXPECT_LT(backgroundShare(saved, 3, 40, viewerHeight - 10), 0.05);
-    const StatisticsBox statistics = statisticsBox(shown);
+    const WindowBox statistics = statisticsBox(shown);
     EXPECT_FALSE(isWindowBackground(saved.at(viewerWidth - 20, statistics.bottom / 2)));
     EXPECT_TRUE(isWindowBackground(shown.at(viewerWidth - 20, statistics.bottom / 2)));
     fs::remove_all(folder);
@@ -722,7 +750,7 @@ TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDraw
     ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), "helices.obj"));
     press("f");
     const Wait framed = waitForScreen(std::chrono::seconds(120), [&](const Screenshot& shot) {
-        const bool full = tubePixels(shot, 300, 0, 700, viewerHeight) > 3000;
+        const bool full = tubePixels(shot, 300, 0, tubeStripRight(shot), viewerHeight) > 3000;
         if (!full) {
             press("f");
         }
@@ -755,7 +783,7 @@ TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDraw
     const fs::path afterCancel = screenshotDirectory / "viewer-after-cancel.png";
     lastShot.save(afterCancel);
     ASSERT_EQ(progressGone, Wait::satisfied) << "the progress rows stayed; see " << afterCancel << viewerEnd;
-    EXPECT_EQ(differingPixels(lastShot, before, 300, 0, 700, viewerHeight), 0)
+    EXPECT_EQ(differingPixels(lastShot, before, 300, 0, tubeStripRight(before), viewerHeight), 0)
         << "the sample is no longer drawn as before; see " << afterCancel;
 }
 

@@ -1,7 +1,11 @@
-// The tool box and statistics windows driven through Dear ImGui without a renderer. Frames are
-// built and ended with mouse input fed in between; items are found by sliding the mouse over a
-// window until the item with the expected Dear ImGui identifier is hovered, and what a window
-// shows is read back from the glyphs it drew (drawnText, tests/ui/HeadlessUi.h).
+// The tool box, statistics and datasets windows driven through Dear ImGui without a renderer.
+// Frames are built and ended with mouse input fed in between; items are found by sliding the mouse
+// over a window until the item with the expected Dear ImGui identifier is hovered, and what a
+// window shows is read back from the glyphs it drew (drawnText, tests/ui/HeadlessUi.h). What the
+// user asked for is read from the requests drawToolBox returns.
+//
+// A scene with datasets holds GPU buffers: the tests that fill one make a hidden GL context
+// (which needs a display, Xvfb in scripts/test.sh); the others need none.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -10,30 +14,34 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
-#include <thread>
-#include <cstdlib>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <initializer_list>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/DataLoad.h"
-#include "camera/FlyCamera.h"
 #include "data/BackgroundLoad.h"
+#include "data/LineGeometry.h"
 #include "platform/ClientArea.h"
+#include "platform/OffscreenContext.h"
 #include "render/LineGeometryUpload.h"
 #include "render/RenderSettings.h"
+#include "render/Scene.h"
 #include "tests/ui/HeadlessUi.h"
 #include "ui/ColorLegend.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
+#include "ui/UserMessages.h"
+#include "ui/UserRequest.h"
 
 namespace fs = std::filesystem;
 
@@ -41,43 +49,92 @@ namespace {
 
 constexpr const char* toolBoxName = "Line Renderer - Tool Box";
 
+// The hidden GL context of the tests that put datasets into a scene: made by the first of them,
+// current on the main thread from then on, destroyed after the last test.
+GLFWwindow* sceneContext = nullptr;
+
+class SceneContextEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        destroyOffscreenContext(sceneContext);
+        sceneContext = nullptr;
+    }
+};
+const auto* const sceneContextEnvironment = ::testing::AddGlobalTestEnvironment(new SceneContextEnvironment);
+
 class ToolBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The tool box works on the program's globals; earlier tests may have changed them.
         renderSettings = RenderSettings{};
-        currentDataset = LineDataset{};
         showStatistics = true;
         frameRateHistory.clear();
-        loadMessage.clear();
         fileBrowser.clearSelected();
-        setLoadRequest(nullptr);
-        showLoadProgressOf(nullptr);
-        setScreenshotRequest(nullptr);
-        screenshotMessage.clear();
         showColorLegend = true;
         recentFiles.clear();
-        flyCamera = FlyCamera{};
-        flyCamera.update(0.0f);
         clientWidth = 1024;
         clientHeight = 768;
+        scene = std::make_unique<Scene>();
+        messages = UserMessages{};
+        loader = nullptr;
+        asked.clear();
 
         createHeadlessUiContext(ImVec2(float(clientWidth), float(clientHeight)));
         // The tool box fits its width to its content over the first frames.
         for (int i = 0; i < 12; ++i) {
             frame();
         }
+        asked.clear();
     }
 
-    void TearDown() override { ImGui::DestroyContext(); }
+    void TearDown() override {
+        ImGui::DestroyContext();
+        scene.reset();  // with the context its buffers were made in still current
+    }
+
+    // What the tool box shows; the scene's datasets hold GL objects of sceneContext.
+    static std::unique_ptr<Scene> scene;
+    static UserMessages messages;
+    static const BackgroundLoader* loader;
+    // Every request the tool box returned since the test began (or since the last take()).
+    static std::vector<UserRequest> asked;
 
     static void frame() {
         ImGui::NewFrame();
-        drawToolBox();
+        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loader});
         ImGui::Render();
+        asked.insert(asked.end(), requests.begin(), requests.end());
     }
 
-    // One frame; then the text of the tool box or of the statistics window.
+    // The requests asked for since the last call, which are then forgotten.
+    static std::vector<UserRequest> take() {
+        std::vector<UserRequest> taken;
+        taken.swap(asked);
+        return taken;
+    }
+
+    // Adds dataset to the scene with GPU buffers of its polylines, which must hold a vertex; the
+    // first test to call it makes the hidden GL context.
+    static DatasetId addDataset(const std::string& path, LineDataset dataset) {
+        if (sceneContext == nullptr) {
+            sceneContext = createOffscreenContext();
+        }
+        EXPECT_NE(sceneContext, nullptr) << "a scene with datasets needs a display: run under xvfb-run";
+        if (sceneContext == nullptr) {
+            return 0;
+        }
+        std::vector<LineVertex> vertices;
+        std::vector<uint32_t> indices;
+        flattenPolylines(dataset, vertices, indices);
+        LineGeometryState staged;
+        const LoadProgress progress;
+        stageLineGeometry(staged, vertices, indices, progress);
+        const DatasetId id = scene->add(path, std::move(dataset), staged);
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+
+    // One frame; then the text of the tool box, the statistics or the datasets window.
     static std::string toolBoxText() {
         frame();
         return drawnText(toolBox());
@@ -86,15 +143,9 @@ protected:
         frame();
         return drawnText(statistics());
     }
-
-    // One frame that confirms a file, then the shell's side of the frames that follow until the
-    // background load has ended.
-    static void frameAndFinishLoad() {
+    static std::string datasetsText() {
         frame();
-        while (dataLoader().busy()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            finishDataLoad();
-        }
+        return drawnText(datasetsWindow());
     }
 
     static void resizeClientArea(int32_t width, int32_t height) {
@@ -105,14 +156,17 @@ protected:
 
     static ImGuiWindow* toolBox() { return ImGui::FindWindowByName(toolBoxName); }
     static ImGuiWindow* statistics() { return ImGui::FindWindowByName("Statistics"); }
+    static ImGuiWindow* datasetsWindow() { return ImGui::FindWindowByName("Datasets"); }
 
     // Identifier of the item `path.back()` inside the ID scopes named by the rest of path.
     static ImGuiID idIn(const ImGuiWindow* window, std::initializer_list<const char*> path) {
-        ImGuiID id = window->ID;
+        return idUnder(window->ID, path);
+    }
+    static ImGuiID idUnder(ImGuiID scope, std::initializer_list<const char*> path) {
         for (const char* name : path) {
-            id = ImHashStr(name, 0, id);
+            scope = ImHashStr(name, 0, scope);
         }
-        return id;
+        return scope;
     }
 
     static ImGuiID hoveredAt(ImVec2 position) {
@@ -142,6 +196,19 @@ protected:
             }
         }
         ADD_FAILURE() << "item not found in the row y = " << y << " of " << window->Name;
+        return ImVec2(-100.0f, -100.0f);
+    }
+
+    // Slides the mouse over the whole window, row by row, until the item `id` is under it.
+    static ImVec2 findInWindow(const ImGuiWindow* window, ImGuiID id) {
+        for (float y = window->Pos.y; y < window->Pos.y + window->Size.y; y += 3.0f) {
+            for (float x = window->Pos.x; x < window->Pos.x + window->Size.x; x += 3.0f) {
+                if (hoveredAt(ImVec2(x, y)) == id) {
+                    return ImVec2(x, y);
+                }
+            }
+        }
+        ADD_FAILURE() << "item not found in " << window->Name;
         return ImVec2(-100.0f, -100.0f);
     }
 
@@ -188,6 +255,12 @@ protected:
         return g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
     }
 
+    // Closes every open popup, the modal file browser among them, as its own buttons would.
+    static void closePopups() {
+        ImGui::ClosePopupToLevel(0, true);
+        frame();
+    }
+
     // Clicks the item `id` of an open menu list, found by sliding down the list.
     static void clickMenuItem(const ImGuiWindow* list, ImGuiID id) { click(findInColumn(list, id)); }
 
@@ -199,8 +272,21 @@ protected:
         }
     }
 
+    // Frames until a window that fits its size to its content (the statistics and datasets
+    // windows) has taken its new size and its clipping has followed: one frame late each.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+    }
+
     static float rightEdge(const ImGuiWindow* window) { return window->Pos.x + window->Size.x; }
 };
+
+std::unique_ptr<Scene> ToolBoxTest::scene;
+UserMessages ToolBoxTest::messages;
+const BackgroundLoader* ToolBoxTest::loader = nullptr;
+std::vector<UserRequest> ToolBoxTest::asked;
 
 // Fails unless every part occurs in text, each after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
@@ -216,6 +302,28 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
     for (const std::string& part : parts) {
         EXPECT_EQ(text.find(part), std::string::npos) << '"' << part << "\" shown in:\n" << text;
     }
+}
+
+const char* actionName(UserAction action) {
+    static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
+                                        "SetStaticColor", "UseMapping",    "SelectDataset", "SaveScreenshot",
+                                        "FrameScene",     "ResetView",     "CancelLoad",    "DismissMessage"};
+    return names[int(action)];
+}
+
+// The actions of requests, by name, for messages that say what was asked instead.
+std::vector<std::string> actionsOf(const std::vector<UserRequest>& requests) {
+    std::vector<std::string> names;
+    for (const UserRequest& request : requests) {
+        names.push_back(actionName(request.action));
+    }
+    return names;
+}
+
+// Expects exactly one request, of action, and returns it (a default request when there is none).
+UserRequest onlyRequest(const std::vector<UserRequest>& requests, UserAction action) {
+    EXPECT_EQ(actionsOf(requests), std::vector<std::string>{actionName(action)});
+    return requests.size() == 1 ? requests[0] : UserRequest{};
 }
 
 TEST_F(ToolBoxTest, InitialSectionsShowTheStaticWidgetsWithTheInitialValues) {
@@ -364,10 +472,24 @@ TEST_F(ToolBoxTest, ClosedStatisticsStayClosedAndStopSampling) {
     EXPECT_FALSE(statistics()->Active);
 }
 
+// count polylines of verticesEach vertices along a diagonal of the unit cube, which a scene can
+// upload.
+std::vector<Polyline> shortPolylines(int count, int verticesEach = 2) {
+    std::vector<Polyline> polylines(static_cast<size_t>(count));
+    for (Polyline& polyline : polylines) {
+        for (int vertex = 0; vertex < verticesEach; ++vertex) {
+            const float t = 0.25f + 0.5f * float(vertex) / float(verticesEach - 1);
+            polyline.push_back(LineVertex{{t, t, 0.5f}, t, 0.0f});
+        }
+    }
+    return polylines;
+}
+
+// The figures are set by hand; only the polylines' count matters to them.
 LineDataset describedDataset(int32_t lineCount) {
     LineDataset dataset;
     dataset.fileName = "scan 100% of a rather long name.obj";
-    dataset.polylines.resize(3);
+    dataset.polylines = shortPolylines(3);
     dataset.lineCount = lineCount;
     dataset.vertexCount = 20;
     const float boundsMin[3] = {0.125f, 0.25f, 0.5f};
@@ -383,11 +505,8 @@ LineDataset describedDataset(int32_t lineCount) {
 
 TEST_F(ToolBoxTest, DatasetInformationShowsTheFiguresWithTheirFormats) {
     const float widthWithoutData = statistics()->Size.x;
-    currentDataset = describedDataset(7);
-    // The window takes its new width one frame late, and its clipping follows the moved window
-    // another frame later.
-    frame();
-    frame();
+    addDataset("/data/scan.obj", describedDataset(7));
+    settle();
     expectInOrder(statisticsText(), {"Statistics\n",
                                      "Dataset Information\n",
                                      "File:             scan 100% of a rather long name.obj\n",
@@ -397,75 +516,187 @@ TEST_F(ToolBoxTest, DatasetInformationShowsTheFiguresWithTheirFormats) {
                                      "Dimensions:       0.8 x 0.5 x 0.0\n",
                                      "Data-Bounds:  0.25000 - 0.75000\n",
                                      "Loading-Time:     0.013 s\n",
-                                     "Preprocess-Time:  1.500 s\n"});
+                                     "Preprocess-Time:  1.500 s\n",
+                                     "Visible: 1 of 1 datasets, 3 polylines, 20 vertices\n"});
     EXPECT_GT(statistics()->Size.x, widthWithoutData);
     EXPECT_EQ(rightEdge(statistics()), 1025.0f);
 }
 
 // A file fitted into the unit cube shows its own bounds and data range below the fitted ones.
 TEST_F(ToolBoxTest, DatasetInformationOfAFittedFileShowsItsOriginalFigures) {
-    currentDataset = describedDataset(7);
-    frame();
+    addDataset("/data/scan.obj", describedDataset(7));
+    settle();
     expectAbsent(statisticsText(), {"Original-"});
 
-    currentDataset.fitted = true;
+    LineDataset fitted = describedDataset(7);
+    fitted.fitted = true;
     const double boundsMin[3] = {-60.0, 20.5, -75.0};
     const double boundsMax[3] = {90.0, 170.0, 1e6};
-    std::copy(boundsMin, boundsMin + 3, currentDataset.originalBoundsMin);
-    std::copy(boundsMax, boundsMax + 3, currentDataset.originalBoundsMax);
-    currentDataset.originalDataMin = 0.3;
-    currentDataset.originalDataMax = 2.8;
-    frame();
-    frame();
+    std::copy(boundsMin, boundsMin + 3, fitted.originalBoundsMin);
+    std::copy(boundsMax, boundsMax + 3, fitted.originalBoundsMax);
+    fitted.originalDataMin = 0.3;
+    fitted.originalDataMax = 2.8;
+    addDataset("/data/scan.vtk", std::move(fitted));
+    settle();
     expectInOrder(statisticsText(), {"Data-Bounds:  0.25000 - 0.75000\n",
                                      "Original-Bounds:  (-60, 20.5, -75) - (90, 170, 1e+06)\n",
-                                     "Original-Data:    0.3 - 2.8\n", "Loading-Time:"});
+                                     "Original-Data:    0.3 - 2.8\n", "Loading-Time:",
+                                     "Visible: 2 of 2 datasets, 6 polylines, 40 vertices\n"});
 }
 
 // A name that is not UTF-8 shows U+FFFD (drawn as the font's '?') in place of the bad byte and
 // keeps the rest; a name of the longest length a file system allows is elided in the middle, so
-// the window stays on screen.
+// the windows stay on screen. The datasets window shows the name the same way, and stays on screen
+// when the longer name comes after it was laid out for the shorter one.
 TEST_F(ToolBoxTest, DatasetFileNameIsShownAsValidTextThatFitsOnScreen) {
     const struct {
         std::string fileName;
-        const char* shown;  // pattern of the line
-    } cases[] = {{"caf\xE9.obj", "File: +caf\\?\\.obj\n"},
-                 {std::string(251, 'n') + ".obj", "File: +n+\\.\\.\\.n+\\.obj\n"}};
+        const char* shown;  // pattern of the name
+    } cases[] = {{"caf\xE9.obj", "caf\\?\\.obj\n"}, {std::string(251, 'n') + ".obj", "n+\\.\\.\\.n+\\.obj\n"}};
     for (const auto& shownCase : cases) {
         SCOPED_TRACE(shownCase.shown);
-        currentDataset = describedDataset(7);
-        currentDataset.fileName = shownCase.fileName;
-        frame();
-        frame();
+        scene->clear();
+        LineDataset dataset = describedDataset(7);
+        dataset.fileName = shownCase.fileName;
+        addDataset("/data/" + shownCase.fileName, std::move(dataset));
+        settle();
         const std::string text = statisticsText();
-        EXPECT_TRUE(std::regex_search(text, std::regex(shownCase.shown))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string("File: +") + shownCase.shown))) << text;
         EXPECT_GE(statistics()->Pos.x, 0.0f);
         EXPECT_EQ(rightEdge(statistics()), 1025.0f);
+        const std::string listed = datasetsText();
+        EXPECT_TRUE(std::regex_search(listed, std::regex(std::string("^Datasets\n *") + shownCase.shown))) << listed;
+        EXPECT_GE(datasetsWindow()->Pos.x, 0.0f);
+        EXPECT_LE(rightEdge(datasetsWindow()), 1025.0f);
     }
 }
 
 TEST_F(ToolBoxTest, DatasetInformationNeedsAPositiveLineCount) {
     for (int32_t lineCount : {0, -1}) {
-        currentDataset = describedDataset(lineCount);
-        frame();
-        frame();
+        scene->clear();
+        addDataset("/data/scan.obj", describedDataset(lineCount));
+        settle();
         const std::string text = statisticsText();
-        expectInOrder(text, {"Statistics\n"});
+        expectInOrder(text, {"Statistics\n", "Visible: 1 of 1 datasets"});
         expectAbsent(text, {"Dataset Information", "File:", "Line-Count:"});
     }
 }
 
-TEST_F(ToolBoxTest, LoadDataFileOpensTheFileBrowser) {
-    const ImGuiWindow* window = toolBox();
-    const float menuBarY = window->Pos.y + window->MenuBarHeight() * 0.5f;
-    click(findInRow(window, menuBarY, idIn(window, {"##menubar", "File"})));
-    frame();
-    clickListRow(0);
-    frame();
+// A dataset of polylineCount polylines of four vertices each (one line each), named name.
+LineDataset namedDataset(const std::string& name, int polylineCount) {
+    LineDataset dataset;
+    dataset.fileName = name;
+    dataset.polylines = shortPolylines(polylineCount, 4);
+    dataset.vertexCount = 4 * polylineCount;
+    dataset.lineCount = polylineCount;
+    std::fill(dataset.boundsMin, dataset.boundsMin + 3, 0.25f);
+    std::fill(dataset.boundsMax, dataset.boundsMax + 3, 0.75f);
+    dataset.dataMin = 0.0f;
+    dataset.dataMax = 1.0f;
+    return dataset;
+}
 
+// The identifier scope of one dataset's row in the datasets window.
+ImGuiID rowScope(const ImGuiWindow* window, DatasetId id) {
+    const int scope = int(id);
+    return ImHashData(&scope, sizeof scope, window->ID);
+}
+
+// Every dataset is listed in the order added, with its name and counts; the statistics show the
+// selected one and the totals of the visible ones. Every widget of a row returns its request for
+// that row's dataset and changes nothing itself.
+TEST_F(ToolBoxTest, DatasetsWindowListsTheDatasetsAndReturnsTheRequestsOfEachRow) {
+    frame();
+    EXPECT_EQ(drawnText(datasetsWindow()), "") << "no window without a dataset";
+    const DatasetId flow = addDataset("/data/flow.obj", namedDataset("flow.obj", 3));
+    const DatasetId tracts = addDataset("/data/tracts.tck", namedDataset("tracts.tck", 5));
+    const DatasetId longName =
+        addDataset("/data/long.obj", namedDataset(std::string(200, 'n') + ".obj", 1));
+    settle();
+    const std::string listed = datasetsText();
+    expectInOrder(listed, {"Datasets\n", "flow.obj\n", "12 vertices, 3 polylines\n", "mapped", "Remove\n",
+                           "tracts.tck\n", "20 vertices, 5 polylines\n", "mapped", "Remove\n", "...",
+                           "4 vertices, 1 polylines\n", "mapped", "Remove\n"});
+    EXPECT_TRUE(std::regex_search(listed, std::regex("n+\\.\\.\\.n+\\.obj\n"))) << listed;
+    EXPECT_LT(datasetsWindow()->Size.x, 500.0f) << "the long name is elided";
+    // The dataset added last is selected.
+    expectInOrder(statisticsText(), {"File:             ", "...", "Polyline-Count:   1\n",
+                                     "Visible: 3 of 3 datasets, 9 polylines, 36 vertices\n"});
+
+    const ImGuiWindow* window = datasetsWindow();
+    const ImGuiID tractsRow = rowScope(window, tracts);
+    click(findInWindow(window, idUnder(tractsRow, {"tracts.tck"})));
+    EXPECT_EQ(onlyRequest(take(), UserAction::SelectDataset).dataset, tracts);
+
+    click(findInWindow(window, idUnder(tractsRow, {"##visible"})));
+    UserRequest hide = onlyRequest(take(), UserAction::SetVisible);
+    EXPECT_EQ(hide.dataset, tracts);
+    EXPECT_FALSE(hide.visible);
+    EXPECT_TRUE(scene->find(tracts)->visible) << "the scene is the shell's to change";
+
+    click(findInWindow(window, idUnder(rowScope(window, flow), {"Remove"})));
+    EXPECT_EQ(onlyRequest(take(), UserAction::RemoveDataset).dataset, flow);
+    EXPECT_EQ(scene->datasets().size(), 3u);
+
+    // The swatch opens a colour picker; a click in its square picks a colour for the dataset.
+    click(findInWindow(window, idUnder(tractsRow, {"##color", "##ColorButton"})));
+    frame();  // a popup is laid out unseen in its first frame
     const ImGuiContext& g = *ImGui::GetCurrentContext();
-    ASSERT_EQ(g.OpenPopupStack.Size, 1);
-    EXPECT_EQ(g.OpenPopupStack.back().Window, ImGui::FindWindowByName(fileBrowser.popupId.c_str()));
+    ASSERT_GT(g.OpenPopupStack.Size, 0);
+    const ImGuiWindow* picker = g.OpenPopupStack.back().Window;
+    take();
+    click(findInWindow(picker, idIn(picker, {"##picker", "sv"})));
+    const std::vector<UserRequest> colored = take();
+    ASSERT_FALSE(colored.empty());
+    for (const UserRequest& request : colored) {
+        EXPECT_EQ(request.action, UserAction::SetStaticColor);
+        EXPECT_EQ(request.dataset, tracts);
+    }
+    const std::array<float, 3> color = colored.back().color;
+    EXPECT_NE(color, (std::array<float, 3>{1.0f, 1.0f, 1.0f})) << "a colour other than the swatch's";
+    click(ImVec2(600.0f, 700.0f));  // closes the picker
+
+    // Hidden and coloured as the shell would make it: the row offers "use the mapping", and the
+    // totals count only what is visible.
+    scene->setVisible(tracts, false);
+    scene->setStaticColor(tracts, color.data());
+    settle();
+    // The descenders of "mapping" reach below the small button, which cuts them off.
+    expectInOrder(datasetsText(), {"flow.obj\n", "mapped", "tracts.tck\n", "use the ma", "Remove\n"});
+    expectInOrder(statisticsText(), {"Visible: 2 of 3 datasets, 4 polylines, 16 vertices\n"});
+    take();
+    click(findInWindow(window, idUnder(tractsRow, {"use the mapping"})));
+    EXPECT_EQ(onlyRequest(take(), UserAction::UseMapping).dataset, tracts);
+    click(findInWindow(window, idUnder(tractsRow, {"##visible"})));
+    hide = onlyRequest(take(), UserAction::SetVisible);
+    EXPECT_EQ(hide.dataset, tracts);
+    EXPECT_TRUE(hide.visible) << "the box of a hidden dataset shows it again";
+
+    // The statistics follow the selection.
+    scene->select(flow);
+    settle();
+    expectInOrder(statisticsText(), {"File:             flow.obj\n", "Polyline-Count:   3\n",
+                                     "Visible: 2 of 3 datasets"});
+    // The selected one removed, the last one left is shown, hidden or not.
+    scene->remove(longName);
+    scene->remove(flow);
+    settle();
+    expectInOrder(statisticsText(), {"File:             tracts.tck\n",
+                                     "Visible: 0 of 1 datasets, 0 polylines, 0 vertices\n"});
+}
+
+TEST_F(ToolBoxTest, LoadAndAddDataFileOpenTheFileBrowser) {
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        openMenu("File");
+        clickListRow(row);
+        frame();
+        const ImGuiContext& g = *ImGui::GetCurrentContext();
+        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+        EXPECT_EQ(g.OpenPopupStack.back().Window, ImGui::FindWindowByName(fileBrowser.popupId.c_str()));
+        closePopups();
+    }
+    EXPECT_TRUE(take().empty()) << "opening the browser asks for nothing yet";
 }
 
 class TemporaryDirectory {
@@ -490,62 +721,59 @@ void confirmInBrowser(const fs::path& directory, const std::string& name) {
     fileBrowser.confirmed = true;
 }
 
-// With the shell's load path installed: these files fail before anything reaches the GPU.
-TEST_F(ToolBoxTest, LoadFailureIsShownUntilTheNextLoadOrUntilDismissed) {
-    setLoadRequest(requestDataLoad);
+// The browser serves both items: a file confirmed in it is asked for, once and by its full path,
+// as what the item that opened the browser is for; the selection is cleared.
+TEST_F(ToolBoxTest, AFileConfirmedInTheBrowserIsAskedForOnceAsTheMenuItemSays) {
     TemporaryDirectory directory;
     ASSERT_FALSE(directory.path.empty());
-    std::ofstream(directory.path / "notes.txt") << "v 0 0 0\n";
-
-    confirmInBrowser(directory.path, "missing.obj");
-    frameAndFinishLoad();
-    EXPECT_FALSE(fileBrowser.hasSelected());
-    EXPECT_EQ(loadMessage, "file missing.obj does not exist");
-    expectInOrder(toolBoxText(), {"File  View\n", "file missing.obj does not exist\n", "Dismiss\n",
-                                  "Background\n"});
-
-    confirmInBrowser(directory.path, "notes.txt");
-    frameAndFinishLoad();
-    EXPECT_EQ(loadMessage, "extension error: .txt");
-    const std::string text = toolBoxText();
-    expectInOrder(text, {"extension error: .txt\n", "Dismiss\n"});
-    expectAbsent(text, {"missing.obj"});
-
-    click(findInColumn(toolBox(), idIn(toolBox(), {"Dismiss"})));
-    EXPECT_EQ(loadMessage, "");
-    expectAbsent(toolBoxText(), {"extension error", "Dismiss"});
+    const struct {
+        int row;
+        UserAction action;
+    } cases[] = {{1, UserAction::AddFile}, {0, UserAction::LoadFile}, {1, UserAction::AddFile}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(actionName(item.action));
+        openMenu("File");
+        clickListRow(item.row);
+        frame();
+        take();
+        confirmInBrowser(directory.path, "scan.obj");
+        frame();
+        frame();
+        const UserRequest request = onlyRequest(take(), item.action);
+        EXPECT_EQ(request.path, (directory.path / "scan.obj").string());
+        EXPECT_FALSE(fileBrowser.hasSelected());
+        closePopups();
+        take();
+    }
 }
 
-// The tool box only asks for the load: whatever its host installed gets the file's full path,
-// once, after the selection and the last message are cleared.
-TEST_F(ToolBoxTest, AConfirmedFileGoesToTheLoadRequestOnce) {
-    TemporaryDirectory directory;
-    ASSERT_FALSE(directory.path.empty());
-    std::vector<std::string> requested;
-    std::string messageSeenByTheRequest = "not called";
-    setLoadRequest([&](const std::string& path) {
-        requested.push_back(path);
-        messageSeenByTheRequest = loadMessage;
-    });
-    loadMessage = "an earlier failure";
+// The messages at the top, in order, each with a "Dismiss" that asks for its own index to go.
+TEST_F(ToolBoxTest, MessagesAreShownInOrderAndDismissAsksForTheirIndex) {
+    messages.report(MessageKind::LoadFailure, "file missing.obj does not exist");
+    messages.report(MessageKind::LoadWarning, "file cut.vtk ends early");
+    messages.report(MessageKind::Screenshot, "Screenshot saved: /data/helices-20250101-120000.png");
+    expectInOrder(toolBoxText(), {"File  View\n", "file missing.obj does not exist\n", "Dismiss\n",
+                                  "file cut.vtk ends early\n", "Dismiss\n", "Screenshot saved:",
+                                  "/data/helices-20250101-120000.png\n", "Dismiss\n", "Background\n"});
+    for (size_t index : {size_t(1), size_t(2), size_t(0)}) {
+        const int scope = int(index);
+        click(findInColumn(toolBox(), ImHashStr("Dismiss", 0, ImHashData(&scope, sizeof scope, toolBox()->ID))));
+        EXPECT_EQ(onlyRequest(take(), UserAction::DismissMessage).message, index);
+    }
+    EXPECT_EQ(messages.list().size(), 3u) << "the messages are the shell's to change";
 
-    confirmInBrowser(directory.path, "scan.obj");
-    frame();
-    frame();
-    EXPECT_EQ(requested, (std::vector<std::string>{(directory.path / "scan.obj").string()}));
-    EXPECT_EQ(messageSeenByTheRequest, "");
-    EXPECT_FALSE(fileBrowser.hasSelected());
-
-    reportLoadFailure("file scan.obj holds no polylines");
-    expectInOrder(toolBoxText(), {"File  View\n", "file scan.obj holds no polylines\n", "Dismiss\n"});
+    messages.dismiss(0);
+    const std::string text = toolBoxText();
+    expectInOrder(text, {"File  View\n", "file cut.vtk ends early\n", "Dismiss\n", "Screenshot saved:"});
+    expectAbsent(text, {"missing.obj"});
 }
 
 // While a load runs the tool box shows its file, the megabytes read of the file's size and the rate,
-// and a "Cancel" button that reaches the reader.
-TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelStopsIt) {
+// and a "Cancel" button that asks for the cancel; once asked, "Cancelling ..." takes its place.
+TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelAsksForTheCancel) {
     constexpr uint64_t megabyte = 1024 * 1024;
     std::atomic<bool> reading{false};
-    BackgroundLoader loader([&](LineDataset&, const std::string&, LoadProgress* progress) {
+    BackgroundLoader running([&](LineDataset&, const std::string&, LoadProgress* progress) {
         progress->fileSize = 400 * megabyte;
         progress->bytesProcessed = 100 * megabyte;
         reading = true;
@@ -554,10 +782,10 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelStopsIt) {
         }
         throw LoadCancelled();
     });
-    showLoadProgressOf(&loader);
+    loader = &running;
     expectAbsent(toolBoxText(), {"Loading", "Cancel"});
 
-    loader.start("/data/big scan.obj");
+    running.start("/data/big scan.obj");
     while (!reading) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -565,103 +793,96 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelStopsIt) {
                                   "Background\n"});
 
     click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel"})));
-    EXPECT_TRUE(loader.figures().cancelling);
+    onlyRequest(take(), UserAction::CancelLoad);
+    EXPECT_FALSE(running.figures().cancelling) << "the cancel is the shell's to carry out";
+
+    running.cancel();
+    expectInOrder(toolBoxText(), {"Loading big scan.obj\n", "Cancelling ...\n", "Background\n"});
     std::optional<FinishedLoad> finished;
     while (!finished) {
-        finished = loader.takeFinished();
+        finished = running.takeFinished();
     }
     EXPECT_EQ(finished->outcome, LoadOutcome::Cancelled);
     expectAbsent(toolBoxText(), {"Loading", "Cancel"});
+    loader = nullptr;
 }
-
-// Without a load request (before the shell wires one) a confirmed file is dropped quietly.
-TEST_F(ToolBoxTest, WithoutALoadRequestAConfirmedFileIsDropped) {
-    confirmInBrowser(fs::temp_directory_path(), "scan.obj");
-    frame();
-    EXPECT_FALSE(fileBrowser.hasSelected());
-    EXPECT_EQ(loadMessage, "");
-}
-
 
 ImGuiID recentFileItem(const ImGuiWindow* list, int index, const char* name) {
     return ImHashStr(name, 0, ImHashData(&index, sizeof index, list->ID));
 }
 
-LineDataset datasetWithBounds() {
-    LineDataset dataset;
-    dataset.vertexCount = 40;
-    dataset.lineCount = 19;
-    const float low[3] = {0.2f, 0.1f, 0.6f};
-    const float high[3] = {0.4f, 0.9f, 0.7f};
-    std::copy(low, low + 3, dataset.boundsMin);
-    std::copy(high, high + 3, dataset.boundsMax);
-    dataset.dataMin = 0.125f;
-    dataset.dataMax = 0.75f;
-    dataset.maxSegmentLength = 0.0625f;
-    return dataset;
-}
-
-TEST_F(ToolBoxTest, ViewMenuFramesTheDatasetAndResetsTheView) {
-    // Without a dataset "Frame Dataset" is disabled: the camera stays at the start pose.
+TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheView) {
+    // Without a visible dataset "Frame Dataset" is disabled.
     const ImGuiWindow* menu = openMenu("View");
     ASSERT_NE(menu, nullptr);
     expectInOrder(drawnText(menu), {"Frame Dataset", "F\n", "Reset View", "Home\n"});
     clickListRow(0);
-    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
+    EXPECT_TRUE(take().empty());
 
-    currentDataset = datasetWithBounds();
-    FlyCamera expected = flyCamera;
-    expected.frameBox(currentDataset.boundsMin, currentDataset.boundsMax);
-    ASSERT_NE(expected.position.z, FlyCamera::startPosition.z);
+    const DatasetId only = addDataset("/data/flow.obj", namedDataset("flow.obj", 2));
     openMenu("View");
     clickListRow(0);
-    EXPECT_EQ(flyCamera.position.x, expected.position.x);
-    EXPECT_EQ(flyCamera.position.y, expected.position.y);
-    EXPECT_EQ(flyCamera.position.z, expected.position.z);
+    onlyRequest(take(), UserAction::FrameScene);
 
-    flyCamera.yaw = 2.0f;
+    scene->setVisible(only, false);
+    openMenu("View");
+    clickListRow(0);
+    EXPECT_TRUE(take().empty()) << "a hidden dataset is not framed";
+
     openMenu("View");
     clickListRow(1);
-    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z);
-    EXPECT_EQ(flyCamera.yaw, 0.0f);
+    onlyRequest(take(), UserAction::ResetView);
 }
 
 TEST_F(ToolBoxTest, FileMenuAsksForScreenshotsAndShowsWhereTheyWent) {
-    int requests = 0;
-    setScreenshotRequest([&] { ++requests; });
     const ImGuiWindow* menu = openMenu("File");
     ASSERT_NE(menu, nullptr);
-    expectInOrder(drawnText(menu), {"Load Data-File\n", "Save Screenshot", "F12\n", "No recent files\n"});
-    clickListRow(1);
-    EXPECT_EQ(requests, 1);
+    const std::string text = drawnText(menu);
+    expectInOrder(text, {"Load Data-File\n", "Add Data-File\n", "Save Screenshot", "F12\n", "No recent files\n"});
+    expectAbsent(text, {"Add Recent File"});
+    clickListRow(2);
+    onlyRequest(take(), UserAction::SaveScreenshot);
 
-    reportScreenshot("Screenshot saved: /data/helices-20250101-120000.png");
+    messages.report(MessageKind::Screenshot, "Screenshot saved: /data/helices-20250101-120000.png");
     // Wrapped to the tool box's width.
     expectInOrder(toolBoxText(),
                   {"File", "Screenshot saved:", "/data/helices-20250101-120000.png\n", "Dismiss\n", "Background\n"});
 }
 
-TEST_F(ToolBoxTest, RecentFilesAreListedByNameAndLoadThroughTheLoadRequest) {
-    std::vector<std::string> requested;
-    setLoadRequest([&](const std::string& path) { requested.push_back(path); });
+// A recent file in the menu loads, in the "Add Recent File" submenu it is added.
+TEST_F(ToolBoxTest, RecentFilesAreListedByNameAndAskedForAsALoadOrAnAdd) {
     rememberRecentFile("/data/old/flow.obj");
     rememberRecentFile("/data/new/flow.obj");
-    loadMessage = "an earlier failure";
 
     const ImGuiWindow* menu = openMenu("File");
     ASSERT_NE(menu, nullptr);
-    expectInOrder(drawnText(menu), {"Save Screenshot", "flow.obj", "/data/new\n", "flow.obj", "/data/old\n"});
+    expectInOrder(drawnText(menu), {"Save Screenshot", "flow.obj", "/data/new\n", "flow.obj", "/data/old\n",
+                                    "Add Recent File\n"});
     clickMenuItem(menu, recentFileItem(menu, 1, "flow.obj"));
-    EXPECT_EQ(requested, (std::vector<std::string>{"/data/old/flow.obj"}));
-    EXPECT_EQ(loadMessage, "");
+    EXPECT_EQ(onlyRequest(take(), UserAction::LoadFile).path, "/data/old/flow.obj");
+
+    menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    // Hovering the item opens the submenu.
+    findInColumn(menu, idIn(menu, {"Add Recent File"}));
+    frame();
+    frame();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 2);
+    const ImGuiWindow* submenu = g.OpenPopupStack.back().Window;
+    expectInOrder(drawnText(submenu), {"flow.obj", "/data/new\n", "flow.obj", "/data/old\n"});
+    clickMenuItem(submenu, recentFileItem(submenu, 0, "flow.obj"));
+    EXPECT_EQ(onlyRequest(take(), UserAction::AddFile).path, "/data/new/flow.obj");
+    EXPECT_EQ(recentFiles, (std::vector<std::string>{"/data/new/flow.obj", "/data/old/flow.obj"}))
+        << "the list changes only once a load succeeds";
 }
 
 // Names that are not UTF-8 show U+FFFD (drawn as the font's '?') in place of the bad byte in the
-// notices and the recent files menu; a long name or folder in the menu loses its middle, so the
+// messages and the recent files menu; a long name or folder in the menu loses its middle, so the
 // menu stays on screen.
-TEST_F(ToolBoxTest, NoticesAndRecentFilesShowNamesAsValidTextThatFitsOnScreen) {
-    reportLoadFailure("file caf\xE9.obj does not exist");
-    reportScreenshot("Screenshot saved: /data/caf\xE9.png");
+TEST_F(ToolBoxTest, MessagesAndRecentFilesShowNamesAsValidTextThatFitsOnScreen) {
+    messages.report(MessageKind::LoadFailure, "file caf\xE9.obj does not exist");
+    messages.report(MessageKind::Screenshot, "Screenshot saved: /data/caf\xE9.png");
     expectInOrder(toolBoxText(), {"File  View\n", "file caf?.obj does not exist\n", "Dismiss\n", "caf?.png\n",
                                   "Dismiss\n"});
 
@@ -673,6 +894,22 @@ TEST_F(ToolBoxTest, NoticesAndRecentFilesShowNamesAsValidTextThatFitsOnScreen) {
     expectInOrder(text, {"Save Screenshot", "caf?.obj", "/data/r?sults\n"});
     EXPECT_TRUE(std::regex_search(text, std::regex("n+\\.\\.\\.n+\\.obj +/data/d+\\.\\.\\.d+\n"))) << text;
     EXPECT_LE(menu->Pos.x + menu->Size.x, float(clientWidth));
+}
+
+LineDataset datasetWithBounds() {
+    LineDataset dataset;
+    dataset.fileName = "bounds.obj";
+    dataset.polylines = shortPolylines(2);
+    dataset.vertexCount = 40;
+    dataset.lineCount = 19;
+    const float low[3] = {0.2f, 0.1f, 0.6f};
+    const float high[3] = {0.4f, 0.9f, 0.7f};
+    std::copy(low, low + 3, dataset.boundsMin);
+    std::copy(high, high + 3, dataset.boundsMax);
+    dataset.dataMin = 0.125f;
+    dataset.dataMax = 0.75f;
+    dataset.maxSegmentLength = 0.0625f;
+    return dataset;
 }
 
 // The recent files and the browser's folder go through imgui.ini: read, with the limit and
@@ -735,7 +972,7 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
         {MappingMode::CurvatureDependent, "Curvature\n1\n0\n"},
         {MappingMode::Static, ""},
     };
-    currentDataset = datasetWithBounds();
+    const DatasetId plain = addDataset("/data/bounds.obj", datasetWithBounds());
     for (const Case& c : cases) {
         renderSettings.colorMode = c.mode;
         frame();
@@ -744,10 +981,15 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
 
     // A file in its own units was fitted into the unit cube: its bounds read in those units
     // (data from 10 to 50, the longest side 200 long).
-    currentDataset.fitted = true;
-    currentDataset.originalDataMin = 10.0;
-    currentDataset.originalDataMax = 50.0;
-    currentDataset.originalBoundsMax[0] = currentDataset.originalBoundsMin[0] + 200.0;
+    scene->remove(plain);
+    LineDataset fitted = datasetWithBounds();
+    fitted.fitted = true;
+    fitted.originalDataMin = 10.0;
+    fitted.originalDataMax = 50.0;
+    std::fill(fitted.originalBoundsMin, fitted.originalBoundsMin + 3, 0.0);
+    const double boundsMax[3] = {200.0, 50.0, 20.0};
+    std::copy(boundsMax, boundsMax + 3, fitted.originalBoundsMax);
+    const DatasetId fittedId = addDataset("/data/bounds.vtk", std::move(fitted));
     const Case fittedCases[] = {
         {MappingMode::DataDependent, "Data value\n40\n15\n"},
         {MappingMode::LengthDependent, "Segment length\n12.5\n0\n"},
@@ -763,7 +1005,10 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
     frame();
     EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "hidden by its check box";
     showColorLegend = true;
-    currentDataset = LineDataset{};
+    scene->setVisible(fittedId, false);
+    frame();
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "no visible dataset, no bounds";
+    scene->clear();
     frame();
     EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "no dataset, no bounds";
 }
@@ -771,7 +1016,7 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
 // The bar runs from minColor at the bottom to maxColor at the top, in the bottom-right corner, so
 // exchanged colours turn it over.
 TEST_F(ToolBoxTest, ColorLegendBarShowsTheGradientAndItsInversion) {
-    currentDataset = datasetWithBounds();
+    addDataset("/data/bounds.obj", datasetWithBounds());
     renderSettings.colorMode = MappingMode::DataDependent;
     auto barEnds = [] {
         frame();

@@ -1,0 +1,14 @@
+#include "platform/AddressSpace.h"
+
+#include <sys/mman.h>
+
+bool addressSpaceHasRoom(size_t bytes) {
+    // PROT_NONE and MAP_NORESERVE: the reservation counts against RLIMIT_AS like any mapping, but
+    // commits nothing.
+    void* reserved = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) {
+        return false;
+    }
+    munmap(reserved, bytes);
+    return true;
+}
