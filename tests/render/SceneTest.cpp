@@ -73,9 +73,12 @@ TEST_F(RenderTest, AddRemoveAndClearOwnTheDatasetsGpuObjects) {
         LineDataset dataset = unitCubeDataset(tubeAt(0.5f));
         LineGeometryState geometry;
         ASSERT_TRUE(createLineGeometry(geometry, dataset));
+        const LineGeometryState created = geometry;
         const DatasetId id = ending.add("ending.obj", std::move(dataset), geometry);
         endedObjects = objectsOf(*ending.find(id));
         EXPECT_EQ(aliveObjects(endedObjects), 4);
+        EXPECT_EQ(endedObjects.inputLayout, created.inputLayout) << "the complete geometry is taken as it is";
+        EXPECT_EQ(endedObjects.vertexBuffer, created.vertexBuffer);
     }
     EXPECT_EQ(aliveObjects(endedObjects), 0) << "a scene that ends releases what it holds";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
