@@ -1,11 +1,12 @@
 // filumen-frame-gap FILE: how smoothly the viewer keeps drawing while FILE loads in the
-// background. Opens the viewer's window, draws the empty scene, requests FILE through the viewer's
-// load path and runs frames until the load has ended and was uploaded (the upload included, not
+// background. Opens the viewer's window, draws the empty scene, asks for FILE as the "Load
+// Data-File" menu does and runs frames until the load has ended and was added to the scene (the upload included, not
 // the frames that draw the new data). Prints the longest and the median gap between two frames, the
 // number of frames and the load's duration. Needs a display (xvfb-run works).
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +14,9 @@
 #include "app/DataLoad.h"
 #include "app/Shell.h"
 #include "data/BackgroundLoad.h"
-#include "render/LineGeometryUpload.h"
-#include "ui/ToolBox.h"
+#include "render/Scene.h"
+#include "ui/UserMessages.h"
+#include "ui/UserRequest.h"
 
 namespace {
 
@@ -50,19 +52,22 @@ int main(int argc, char** argv) {
         runFrame();
     }
     const Clock::time_point start = Clock::now();
-    requestFileLoad(argv[1]);
+    UserRequest load;
+    load.action = UserAction::LoadFile;
+    load.path = argv[1];
+    act(load);
     std::vector<double> gaps = frameGapsWhileLoading();
     const double loadSeconds = millisecondsBetween(start, Clock::now()) / 1000.0;
-    const bool loaded = loadMessage.empty();
-    const int vertexCount = currentDataset.vertexCount;
+    const std::string failure = userMessages.last(MessageKind::LoadFailure);
+    const int64_t vertexCount = visibleTotals(viewerScene).vertices;
     shutDown();
-    if (!loaded || gaps.empty()) {
-        std::fprintf(stderr, "filumen-frame-gap: the load failed: %s\n", loadMessage.c_str());
+    if (!failure.empty() || vertexCount == 0 || gaps.empty()) {
+        std::fprintf(stderr, "filumen-frame-gap: the load failed: %s\n", failure.c_str());
         return 1;
     }
     std::sort(gaps.begin(), gaps.end());
-    std::printf("vertices: %d\nload and upload: %.2f s\nframes while loading: %zu\n", vertexCount, loadSeconds,
-                gaps.size());
+    std::printf("vertices: %lld\nload and upload: %.2f s\nframes while loading: %zu\n",
+                static_cast<long long>(vertexCount), loadSeconds, gaps.size());
     std::printf("median gap between frames: %.1f ms\nlongest gap between frames: %.1f ms\n",
                 gaps[gaps.size() / 2], gaps.back());
     return 0;

@@ -60,10 +60,12 @@ DatasetPlacement placeInFrame(const LineDataset& dataset, const WorldFrame& fram
     if (dataset.fitted) {
         const double unionSide = longestSide(frame.unionBoundsMin, frame.unionBoundsMax);
         const double ownSide = longestSide(dataset.originalBoundsMin, dataset.originalBoundsMax);
-        // A dataset of one point (or several at one place) has no side to scale by; it keeps its
-        // own fitting, as it would alone.
-        if (unionSide > 0.0 && ownSide > 0.0) {
-            placement.scale = float(ownSide / unionSide);
+        // A frame without extent is one point: the datasets in it keep their own fitting, as
+        // alone. A dataset of one point (or several at one place) is stored at the origin and has
+        // no side to scale by; the offset alone carries it to its place.
+        if (unionSide > 0.0) {
+            if (ownSide > 0.0)
+                placement.scale = float(ownSide / unionSide);
             for (int axis = 0; axis < 3; ++axis) {
                 placement.offset[axis] =
                     float((dataset.originalBoundsMin[axis] - frame.unionBoundsMin[axis]) / unionSide);

@@ -17,7 +17,8 @@
 
 // Carries a dataset's stored positions and data values into the common frame:
 // view position = stored position * scale + offset; mapped value = stored value * dataScale +
-// dataOffset.
+// dataOffset, or dataOffset alone when dataScale is 0 (a dataset whose values are all one number,
+// stored as 0 / 0, beside others).
 struct DatasetPlacement {
     float scale = 1.0f;
     float offset[3] = {0.0f, 0.0f, 0.0f};

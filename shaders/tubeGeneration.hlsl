@@ -148,7 +148,10 @@ TubeVertex VSMain(TubeInput input)
     TubeVertex output;
     float3 stored = float3(abs(input.position.x), input.position.yz);
     output.position = stored * placementScale + placementOffset;
-    output.data = input.dataAndCurvature.x * dataScale + dataOffset;
+    // A dataset whose values are all one number stores them as 0 / 0 (not finite); beside others
+    // its place in the common range is dataOffset alone, which NaN * 0 would lose.
+    float storedData = input.dataAndCurvature.x;
+    output.data = dataScale == 0.0 ? dataOffset : storedData * dataScale + dataOffset;
     output.curvature = input.curvature;
     output.vertexId = input.vertexId;
     return output;

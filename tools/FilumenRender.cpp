@@ -83,10 +83,14 @@ void placeCamera(const RenderOptions& options, const Scene& scene) {
     flyCamera.position = Float4{options.position[0], options.position[1], options.position[2], 1.0f};
     flyCamera.yaw = options.yaw;
     flyCamera.pitch = options.pitch;
-    float low[3], high[3];
-    if (options.frame && scene.visibleBounds(low, high))
-        flyCamera.frameBox(low, high);
+    // The framing fits the box to the picture's aspect ratio, which the camera takes from the
+    // client size when it updates.
     flyCamera.update(0.0f);
+    float low[3], high[3];
+    if (options.frame && scene.visibleBounds(low, high)) {
+        flyCamera.frameBox(low, high);
+        flyCamera.update(0.0f);
+    }
 }
 
 // Every file goes into the scene; one that fails ends the program.

@@ -4,11 +4,10 @@
 #include <string>
 
 #include "RenderScene.h"
-#include "render/LineGeometryUpload.h"
 
 TEST_F(RenderTest, EveryFileTypeOfTheSwirlSampleDrawsTheObjPicture) {
     colourDataFromGreenToRed();
-    ASSERT_TRUE(uploadLineGeometry("samples/swirl.obj"));
+    ASSERT_NE(scene.addFile("samples/swirl.obj"), 0u);
     const Picture expected = render();
     int tubePixels = 0;
     for (int32_t y = 0; y < expected.height; ++y) {
@@ -20,7 +19,8 @@ TEST_F(RenderTest, EveryFileTypeOfTheSwirlSampleDrawsTheObjPicture) {
 
     for (const char* type : {"vtk", "tck", "trk", "csv"}) {
         SCOPED_TRACE(type);
-        ASSERT_TRUE(uploadLineGeometry(std::string("samples/swirl.") + type));
+        scene.clear();
+        ASSERT_NE(scene.addFile(std::string("samples/swirl.") + type), 0u);
         const Picture picture = render();
         int differing = 0;
         for (int32_t y = 0; y < picture.height; ++y) {

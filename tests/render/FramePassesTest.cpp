@@ -32,16 +32,6 @@ int countBackgroundPixels(const Picture& picture) {
     return count;
 }
 
-// Over the colour channels; the back buffer's alpha is whatever the blending left.
-int largestDifference(const Picture& a, const Picture& b) {
-    int largest = 0;
-    for (size_t i = 0; i < a.rgba.size(); ++i) {
-        if (i % 4 != 3)
-            largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
-    }
-    return largest;
-}
-
 }  // namespace
 
 TEST_F(RenderTest, BackgroundRunsFromBackgroundColorAtTheTopToTheGradientAtTheBottom) {
@@ -94,19 +84,19 @@ TEST_F(RenderTest, OverlappingTubesShowThroughEachOtherWithTheNearerOneOnTop) {
         float redDepth;
         float greenDepth;
     };
-    for (Case scene : {Case{0.4f, 0.7f}, Case{0.7f, 0.4f}}) {
+    for (Case depths : {Case{0.4f, 0.7f}, Case{0.7f, 0.4f}}) {
         // The red tube runs across, the green one upwards; they cross in front of the camera.
-        Polyline red = horizontalTube(0.5f, scene.redDepth);
-        Polyline green = verticalTube(0.5f, scene.greenDepth);
+        Polyline red = horizontalTube(0.5f, depths.redDepth);
+        Polyline green = verticalTube(0.5f, depths.greenDepth);
         colourDataFromGreenToRed();
         for (LineVertex& vertex : red)
             vertex.data = 1.0f;
         loadScene({red, green});
         auto [x, y] = project(centre);
         Rgb crossing = render().at(x, y);
-        EXPECT_GT(crossing.r, 60) << "red at depth " << scene.redDepth;
-        EXPECT_GT(crossing.g, 60) << "red at depth " << scene.redDepth;
-        if (scene.redDepth < scene.greenDepth)
+        EXPECT_GT(crossing.r, 60) << "red at depth " << depths.redDepth;
+        EXPECT_GT(crossing.g, 60) << "red at depth " << depths.redDepth;
+        if (depths.redDepth < depths.greenDepth)
             EXPECT_GT(crossing.r, crossing.g + 20);
         else
             EXPECT_GT(crossing.g, crossing.r + 20);

@@ -138,7 +138,7 @@ TEST_F(RenderTest, ValuesThatAreNotFiniteMapLikeZero) {
     prepareSettings();
     // Equal data values normalise to 0 / 0.
     loadScene({straightPolyline({0.0f, tubeY, tubeZ}, {1.0f, tubeY, tubeZ}, 11, 0.5f, 0.5f)});
-    ASSERT_TRUE(std::isnan(currentDataset.polylines[0][5].data));
+    ASSERT_TRUE(std::isnan(scene.datasets().front()->data.polylines[0][5].data));
     renderSettings.colorMode = MappingMode::DataDependent;
     renderSettings.transparencyMode = MappingMode::DataDependent;
     renderSettings.radiusMode = MappingMode::DataDependent;

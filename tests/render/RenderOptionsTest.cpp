@@ -32,7 +32,7 @@ TEST(RenderOptionsTest, ReadsFileSizePoseOutputAndFrames) {
                        "out.png", "--frames", "20", "lines.obj"},
                       options, settings, error))
         << error;
-    EXPECT_EQ(options.inputPath, "lines.obj");
+    EXPECT_EQ(options.inputPaths, std::vector<std::string>{"lines.obj"});
     EXPECT_EQ(options.outputPath, "out.png");
     EXPECT_EQ(options.width, 800);
     EXPECT_EQ(options.height, 600);
@@ -42,6 +42,34 @@ TEST(RenderOptionsTest, ReadsFileSizePoseOutputAndFrames) {
     EXPECT_FLOAT_EQ(options.yaw, -0.5f);
     EXPECT_FLOAT_EQ(options.pitch, 0.25f);
     EXPECT_EQ(options.frames, 20);
+    EXPECT_FALSE(options.frame) << "the pose is used as given unless --frame is asked for";
+}
+
+// Several files make one scene, in the order given; --frame takes no value, so the word after it
+// is the next argument, and it is not --frames.
+TEST(RenderOptionsTest, ReadsSeveralFilesInOrderAndTheFrameSwitch) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::vector<std::string> inputPaths;
+        bool frame;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {{"a.vtk", "b.obj", "c.tck"}, {"a.vtk", "b.obj", "c.tck"}, false, 0},
+        {{"--frame", "a.vtk", "b.vtk"}, {"a.vtk", "b.vtk"}, true, 0},
+        {{"a.vtk", "--frame", "b.vtk"}, {"a.vtk", "b.vtk"}, true, 0},
+        {{"--frames", "3", "a.vtk", "--frame"}, {"a.vtk"}, true, 3},
+        {{"--frames", "3", "a.vtk", "a.vtk"}, {"a.vtk", "a.vtk"}, false, 3},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options;
+        RenderSettings settings;
+        std::string error;
+        ASSERT_TRUE(parse(c.arguments, options, settings, error)) << error;
+        EXPECT_EQ(options.inputPaths, c.inputPaths);
+        EXPECT_EQ(options.frame, c.frame);
+        EXPECT_EQ(options.frames, c.frames);
+    }
 }
 
 TEST(RenderOptionsTest, SetsEveryKindOfSettingByName) {
@@ -100,7 +128,8 @@ TEST(RenderOptionsTest, RejectsBadSettingsAndLeavesTheSettingsAlone) {
 TEST(RenderOptionsTest, RejectsBadCommandLines) {
     const std::vector<std::vector<const char*>> commandLines = {
         {},
-        {"a.obj", "b.obj"},
+        {"--frame"},
+        {"--frame=1", "a.obj"},
         {"--size", "800", "a.obj"},
         {"--size", "0x600", "a.obj"},
         {"--position", "1,2", "a.obj"},

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <epoxy/gl.h>
 
 #include "camera/FlyCamera.h"
+#include "data/RealUnitLines.h"
 #include "platform/ClientArea.h"
 #include "platform/OffscreenContext.h"
 #include "render/FramePasses.h"
@@ -88,6 +90,38 @@ void colourDataFromGreenToRed() {
     renderSettings.maxColor[0] = 1.0f;
 }
 
+int largestDifference(const Picture& a, const Picture& b) {
+    if (a.rgba.size() != b.rgba.size())
+        return 255;
+    int largest = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        if (i % 4 != 3)
+            largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    }
+    return largest;
+}
+
+LineDataset unitCubeDataset(const std::vector<Polyline>& polylines) {
+    LineDataset dataset;
+    dataset.polylines = polylines;
+    preprocessLines(dataset);
+    return dataset;
+}
+
+LineDataset realUnitDataset(const std::vector<Polyline>& polylines) {
+    RealUnitLines lines;
+    for (const Polyline& polyline : polylines) {
+        const size_t index = lines.startPolyline();
+        for (const LineVertex& vertex : polyline)
+            EXPECT_TRUE(lines.addVertex(index, vertex.position[0], vertex.position[1], vertex.position[2], vertex.data));
+    }
+    LineDataset dataset;
+    dataset.fileName = "real.csv";
+    lines.moveFittedInto(dataset);
+    preprocessLines(dataset);
+    return dataset;
+}
+
 GLFWwindow* testContext() { return context; }
 
 void RenderTest::SetUpTestSuite() {
@@ -119,8 +153,7 @@ void RenderTest::SetUp() {
 void RenderTest::TearDown() {
     releaseRenderResources();
     releaseOffscreenBackBuffer();
-    currentDataset = LineDataset{};
-    releaseLineGeometry();
+    scene.clear();
 }
 
 void RenderTest::resize(int32_t width, int32_t height) {
@@ -134,10 +167,16 @@ void RenderTest::resize(int32_t width, int32_t height) {
 }
 
 void RenderTest::loadScene(const std::vector<Polyline>& polylines) {
-    currentDataset = LineDataset{};
-    currentDataset.polylines = polylines;
-    preprocessLines(currentDataset);
-    ASSERT_TRUE(uploadDatasetGeometry(currentDataset));
+    scene.clear();
+    addDataset(unitCubeDataset(polylines));
+}
+
+DatasetId RenderTest::addDataset(LineDataset dataset, const std::string& path) {
+    LineGeometryState geometry;
+    EXPECT_TRUE(createLineGeometry(geometry, dataset));
+    const DatasetId id = scene.add(path, std::move(dataset), geometry);
+    EXPECT_NE(id, 0u);
+    return id;
 }
 
 void RenderTest::placeCamera(Point position) {
@@ -148,7 +187,7 @@ void RenderTest::placeCamera(Point position) {
 }
 
 Picture RenderTest::render() {
-    renderPasses(FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, currentDataset, geometryState});
+    renderPasses(FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, scene});
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return Picture{offscreenWidth(), offscreenHeight(), readOffscreenBackBuffer()};
 }

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "data/LineDataset.h"
+#include "render/Scene.h"
 
 using Point = std::array<float, 3>;
 
@@ -49,6 +51,16 @@ Rgb expectedBackground(int32_t y, int32_t height);
 // Whether two colours differ by at most tolerance in every channel.
 bool nearlyEqual(Rgb a, Rgb b, int tolerance);
 
+// The largest difference of any colour channel between two pictures (255 for pictures of two
+// sizes); the back buffer's alpha is whatever the blending left.
+int largestDifference(const Picture& a, const Picture& b);
+
+// The polylines preprocessed into a dataset as an ".obj" file gives them (in the unit cube).
+LineDataset unitCubeDataset(const std::vector<Polyline>& polylines);
+// The polylines, in real units (positions and data values as a file in millimetres would hold
+// them), fitted and preprocessed as the readers of such files do.
+LineDataset realUnitDataset(const std::vector<Polyline>& polylines);
+
 // Settings that tests combine: a black background without gradient; light from above and from
 // behind the camera, which looks along +z; data-dependent colour, green at data 0 and red at 1.
 void setBlackBackground();
@@ -65,12 +77,17 @@ protected:
     // Re-creates the back buffer and the size-dependent resources at width x height, as the
     // resize path does.
     void resize(int32_t width, int32_t height);
-    // Loads the polylines into currentDataset, preprocesses and uploads them.
+    // Empties the test's scene and adds one dataset of the polylines (unitCubeDataset).
     void loadScene(const std::vector<Polyline>& polylines);
+    // Adds dataset to the test's scene with its geometry; fails the test when it is not added.
+    DatasetId addDataset(LineDataset dataset, const std::string& path = "test.obj");
     // Camera at position looking along +z (yaw 0, pitch 0).
     void placeCamera(Point position);
-    // One frame of passes, read back; fails the test on a GL error.
+    // One frame of passes of the test's scene, read back; fails the test on a GL error.
     Picture render();
     // The pixel where a world point appears.
     std::array<int32_t, 2> project(Point world) const;
+
+    // One per test; emptied in TearDown, while the context is still current.
+    Scene scene;
 };

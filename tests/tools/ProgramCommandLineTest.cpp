@@ -53,10 +53,16 @@ TEST(ProgramCommandLine, HelpVersionAndUnknownOptionsAlike) {
 }
 
 #ifdef FILUMEN_VIEWER_PATH
-TEST(ProgramCommandLine, TheViewerTakesOneFile) {
-    ProgramResult run = runProgram(FILUMEN_VIEWER_PATH, {"a.obj", "b.obj"});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_TRUE(startsWith(run.err, "filumen: only one FILE, please\n")) << run.err;
+// The viewer and filumen-render open several files into one scene; filumen-render needs one at
+// least. (Started with files, the viewer would open its window: only its usage is read here.)
+TEST(ProgramCommandLine, TheViewerAndFilumenRenderTakeSeveralFiles) {
+    const ProgramResult viewer = runProgram(FILUMEN_VIEWER_PATH, {"--help"});
+    EXPECT_TRUE(startsWith(viewer.out, "Usage: filumen [FILE...]\n")) << viewer.out;
+    const ProgramResult render = runProgram(FILUMEN_RENDER_PATH, {"--help"});
+    EXPECT_TRUE(startsWith(render.out, "Usage: filumen-render [options] FILE...\n")) << render.out;
+    const ProgramResult noFile = runProgram(FILUMEN_RENDER_PATH, {"--frame"});
+    EXPECT_EQ(noFile.exitStatus, 2);
+    EXPECT_TRUE(startsWith(noFile.err, "filumen-render: expected a line-data FILE\n")) << noFile.err;
 }
 #endif
 
