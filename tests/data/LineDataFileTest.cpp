@@ -140,6 +140,7 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
 
     const std::string pipe = (directory / "pipe.csv").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    fs::create_directory(directory / "folder.trk");
     const struct {
         std::string path;
         std::string message;
@@ -147,8 +148,9 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
     } failures[] = {
         {writeFile("bad.csv", "a,b\n1,2\n"), "bad.csv: line 1: the header names no column x (columns x, y and z are "
                                              "needed)", "bad.csv"},
-        {pipe, "failed to load file pipe.csv", "pipe.csv"},
-        {(directory / "missing.vtk").string(), "file missing.vtk does not exist", "pipe.csv"},
+        {pipe, "pipe.csv is not a regular file", "pipe.csv"},
+        {(directory / "folder.trk").string(), "folder.trk is a directory", "folder.trk"},
+        {(directory / "missing.vtk").string(), "file missing.vtk does not exist", "folder.trk"},
     };
     for (const auto& failure : failures) {
         EXPECT_EQ(runtimeErrorOf(dataset, failure.path), failure.message);
@@ -159,9 +161,6 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
         EXPECT_EQ(dataset.vertexCount, 0);
         EXPECT_EQ(dataset.originalDataMax, LineDataset().originalDataMax);
     }
-
-    fs::create_directory(directory / "folder.trk");
-    EXPECT_THROW(loadLineDataFile(dataset, (directory / "folder.trk").string()), fs::filesystem_error);
 }
 
 // Progress covers every byte loaded, the ".tsf" file's too; a cancelled load of any type leaves

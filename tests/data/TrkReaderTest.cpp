@@ -90,7 +90,8 @@ TEST(TrkReader, ScalarChosenByName) {
     const ReadOutcome named = readTrk(file, "data");
     EXPECT_NEAR(first.dataset.polylines[0][0].data, 0.8f, 1e-6f);
     EXPECT_EQ(named.dataset.polylines[0][0].data, first.dataset.polylines[0][0].data);
-    expectOutcome(readTrk(file, "heat"), {byteAt(38) + "no scalar named heat (scalar_name: data)"});
+    expectOutcome(readTrk(file, "heat"),
+                  {byteAt(38) + "no scalar or property named heat (scalars: data; properties: none)"});
 
     // Without scalars the points are 12 bytes: the file reads as the same tracks, data 0. The data
     // values stand at 1016, 1032 (track 1) and 1052, 1068, 1084 (track 2).

@@ -123,7 +123,8 @@ TEST(VtkReader, DataArrayChosenByName) {
         EXPECT_NEAR(outcome.dataset.polylines[1][2].data, c.last, 1e-6f);
     }
     expectOutcome(readVtk(twoArrays, "pressure"),
-                  {"t.vtk: line 23: no POINT_DATA SCALARS or FIELD array named pressure (SCALARS: speed, heat)"});
+                  {"t.vtk: line 23: no POINT_DATA SCALARS or FIELD array named pressure (SCALARS: speed, heat; "
+                   "FIELD arrays: age)"});
 }
 
 }  // namespace
