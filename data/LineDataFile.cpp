@@ -98,12 +98,12 @@ bool haveValuesFile(const fs::path& tracksPath) {
 void checkTckValueName(const ReadRequest& request) {
     const fs::path valuesPath = valuesPathOf(request.path);
     const std::string valuesName = valuesPath.filename().string();
-    if (request.valueName.empty() || request.valueName == valuesName) {
+    const bool haveValues = haveValuesFile(request.path);
+    if (request.valueName.empty() || (haveValues && request.valueName == valuesName)) {
         return;
     }
     throw std::runtime_error(request.fileName + ": no values named " + request.valueName + " (" +
-                             (haveValuesFile(request.path) ? "the values come from " + valuesName
-                                                           : "no " + valuesName + " beside it") +
+                             (haveValues ? "the values come from " + valuesName : "no " + valuesName + " beside it") +
                              ")");
 }
 
