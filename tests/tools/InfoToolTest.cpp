@@ -8,9 +8,11 @@
 
 #include "JsonReader.h"
 #include "ProgramRunner.h"
+#include "data/AddressSanitizer.h"
 #include "data/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
+#include "ui/DisplayName.h"
 
 namespace {
 
@@ -150,7 +152,8 @@ void expectIndices(const JsonValue& json, const LineDataset& dataset) {
 std::vector<std::string> statisticKeysAnd(std::initializer_list<const char*> extra, bool fitted = false) {
     std::vector<std::string> keys(std::begin(statisticKeys), std::end(statisticKeys));
     if (fitted) {
-        keys.insert(keys.end(), {"originalBoundsMin", "originalBoundsMax", "originalDataMin", "originalDataMax"});
+        keys.insert(keys.end(), {"originalBoundsMin", "originalBoundsMax", "originalDataMin", "originalDataMax",
+                                 "valueNames", "valueName"});
     }
     keys.push_back("warnings");
     keys.insert(keys.end(), extra.begin(), extra.end());
@@ -241,6 +244,10 @@ TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
     }
     EXPECT_EQ(json["originalDataMin"].text, "7");
     EXPECT_EQ(json["originalDataMax"].text, "9");
+    ASSERT_EQ(json["valueNames"].items.size(), 2u);
+    EXPECT_EQ(json["valueNames"].items[0].text, "speed");
+    EXPECT_EQ(json["valueNames"].items[1].text, "heat");
+    EXPECT_EQ(json["valueName"].text, "heat");
     ASSERT_EQ(json["warnings"].items.size(), 1u);
     EXPECT_EQ(json["warnings"].items[0].text, warning);
     // Fitted: the longest side, x, spans [0, 1]; heat 9 at the first vertex is the top of the range.
@@ -251,7 +258,9 @@ TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("Data-Bounds:  0.00000 - 1.00000\n"
                            "Original-Bounds:  (100, -20, 5) - (140, 0, 15)\n"
-                           "Original-Data:    7 - 9\n"),
+                           "Original-Data:    7 - 9\n"
+                           "Data-Value:       heat\n"
+                           "Value-Names:      speed, heat\n"),
               std::string::npos)
         << run.out;
     std::remove(fixture.path.c_str());
@@ -272,7 +281,6 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
         {{"--json", scratchPath("notes.txt")}, 1, "extension error: .txt\n"},
         {{}, 2, "filumen-info: no FILE given\n"},
         {{"--bogus", missing}, 2, "filumen-info: unknown option --bogus\n"},
-        {{missing, missing}, 2, "filumen-info: only one FILE, please\n"},
         {{missing, "--value"}, 2, "filumen-info: missing value after --value\n"},
         {{"--value", "heat", badTable}, 1,
          badTableName + ": line 1: the header names no column x (columns x, y and z are needed)\n"},
@@ -289,9 +297,101 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
 TEST(InfoTool, HelpGoesToStdout) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE\n", 0), 0u)
+    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE...\n", 0), 0u)
         << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// The timings are the only figures that differ from one run to the next.
+std::string withoutTimings(const std::string& text) {
+    return std::regex_replace(text, std::regex("(Loading|Preprocess)-Time: +[0-9.]+ s"), "$1-Time");
+}
+
+// Several files print one block each in order, or one JSON object holding each file's object as
+// one file prints it, and the union of their bounds in their own units. A file that fails is named
+// on stderr, the others still print, and the status is 1.
+TEST(InfoTool, SeveralFilesPrintInOrderWithTheUnionOfTheirBounds) {
+    const Fixture lines = makeFixture("several.obj", mixedText);
+    const Fixture walk = makeFixture("several.vtk", walkVtk);
+    const std::string missing = scratchPath("gone.csv");
+    const std::string missingName = missing.substr(missing.rfind('/') + 1);
+
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {lines.path, missing, walk.path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("file " + missingName + " does not exist\n"), std::string::npos) << run.err;
+    const ProgramResult first = runProgram(FILUMEN_INFO_PATH, {lines.path});
+    const ProgramResult second = runProgram(FILUMEN_INFO_PATH, {walk.path});
+    EXPECT_EQ(withoutTimings(run.out), withoutTimings(first.out + "\n" + second.out));
+
+    run = runProgram(FILUMEN_INFO_PATH, {"--json", lines.path, missing, walk.path});
+    EXPECT_EQ(run.exitStatus, 1);
+    const JsonValue json = parseJson(run.out);
+    EXPECT_EQ(keysOf(json), (std::vector<std::string>{"files", "unionBoundsMin", "unionBoundsMax"}));
+    ASSERT_EQ(json["files"].items.size(), 2u);
+    EXPECT_EQ(keysOf(json["files"].items[0]), statisticKeysAnd({}));
+    EXPECT_EQ(keysOf(json["files"].items[1]), statisticKeysAnd({}, true));
+    expectStatistics(json["files"].items[0], lines);
+    expectStatistics(json["files"].items[1], walk);
+    // The line file's bounds lie inside [0, 1], the VTK file's in (100, -20, 5) - (140, 0, 15).
+    const double expectedMin[3] = {lines.dataset.boundsMin[0], -20, lines.dataset.boundsMin[2]};
+    const double expectedMax[3] = {140, lines.dataset.boundsMax[1], 15};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(std::strtod(json["unionBoundsMin"].items[axis].text.c_str(), nullptr), expectedMin[axis]) << axis;
+        EXPECT_EQ(std::strtod(json["unionBoundsMax"].items[axis].text.c_str(), nullptr), expectedMax[axis]) << axis;
+    }
+
+    run = runProgram(FILUMEN_INFO_PATH, {"--json", missing, missing});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    for (const Fixture* fixture : {&lines, &walk}) std::remove(fixture->path.c_str());
+}
+
+// A file without polylines fails as in the viewer, whatever its type.
+TEST(InfoTool, AFileWithoutPolylinesFails) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"points.obj", "v 0.1 0.2 0.3\nvt 0.5\n"}, {"header.csv", "x,y,z,fa\n"}};
+    for (const auto& c : cases) {
+        const std::string path = scratchPath(c.name);
+        writeWholeFile(path, c.text);
+        for (const bool json : {true, false}) {
+            ProgramResult run = runProgram(FILUMEN_INFO_PATH, json ? std::vector<std::string>{"--json", path}
+                                                                   : std::vector<std::string>{path});
+            EXPECT_EQ(run.exitStatus, 1) << c.name;
+            EXPECT_EQ(run.err, "file " + path.substr(path.rfind('/') + 1) + " holds no polylines\n");
+            EXPECT_EQ(run.out, "");
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// A file name that is not UTF-8 is still valid JSON: each ill-formed part becomes U+FFFD.
+TEST(InfoTool, JsonOfANameThatIsNotUtf8IsValid) {
+    const Fixture fixture = makeFixture("caf\xE9\xFF.obj", mixedText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--json", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(validUtf8(run.out), run.out);
+    const std::string shown = fixture.fileName.substr(0, fixture.fileName.size() - 9) + "caf\xEF\xBF\xBD\xEF\xBF\xBD.obj";
+    EXPECT_EQ(parseJson(run.out)["fileName"].text, shown);
+    std::remove(fixture.path.c_str());
+}
+
+// Memory running out is named as the viewer names it, for every type.
+TEST(InfoTool, MemoryRunningOutIsNamed) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit leaves";
+#endif
+    // 3M rows of one id each: about 170 MB of polylines, far beyond the limit.
+    std::string table = "id,x,y,z\n";
+    for (int row = 0; row < 3000000; ++row) table += std::to_string(row) + ",0,0,0\n";
+    const std::string path = scratchPath("many.csv");
+    writeWholeFile(path, table);
+    table = std::string();
+    ProgramResult run = runProgram("/usr/bin/prlimit", {"--as=150000000", FILUMEN_INFO_PATH, path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "not enough memory to load file " + path.substr(path.rfind('/') + 1) + "\n");
+    std::remove(path.c_str());
 }
 
 }  // namespace
