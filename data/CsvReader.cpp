@@ -303,6 +303,24 @@ struct ValueArrayFinder {
     std::string scratch;
     std::vector<std::string> names;
 
+    // Makes room for the names of the first row that starts at row's position, so that a table
+    // of a great many columns holds its names once, not briefly one and a half times.
+    void reserveFor(FieldReader row, const Columns& columns) {
+        size_t count = 0;
+        double number = 0.0;
+        for (size_t column = 0;; ++column) {
+            const Field field = row.next(scratch);
+            count += column < columns.count && columns.isValueArrayCandidate(column) &&
+                             convertTableNumber(field.text, number)
+                         ? 1
+                         : 0;
+            if (field.endsRecord) {
+                break;
+            }
+        }
+        names.reserve(count);
+    }
+
     // Called with every field of the first row in order; may choose the value column.
     void addField(size_t column, const Field& field, Columns& columns, bool chooseValue) {
         if (column >= columns.count) {
@@ -406,6 +424,9 @@ void readCsvLines(std::string_view text, const std::string& fileName, const std:
     for (bool firstRow = true; reader.startRecord(); firstRow = false) {
         Row row;
         const size_t line = reader.recordLine();
+        if (firstRow) {
+            finder.reserveFor(reader, columns);
+        }
         readRowFields(reader, columns, firstRow ? &finder : nullptr, valueName.empty(), row, scratch, idCopy);
         checkRow(row, columns, fileName, line);
         size_t polyline = singlePolyline;

@@ -394,4 +394,97 @@ TEST(InfoTool, MemoryRunningOutIsNamed) {
     std::remove(path.c_str());
 }
 
+// The files that cost a reader the most memory for their size, about `size` bytes each.
+std::string worstCaseFile(const std::string& name, size_t size) {
+    std::string bytes;
+    const auto repeat = [&bytes, size](const std::string& piece) {
+        while (bytes.size() + piece.size() <= size) bytes += piece;
+    };
+    const std::string vtkHead = "# vtk DataFile Version 4.2\nx\nASCII\nDATASET POLYDATA\nPOINTS 1 float\n0 0 0\n";
+    if (name == "header.csv") {  // one header line of many columns
+        bytes = "x,y,z";
+        repeat(",a");
+    } else if (name == "wide.csv") {  // as many columns, each a value array
+        std::string header = "x,y,z";
+        std::string row = "\n0,0,0";
+        while (header.size() + row.size() + 4 <= size) {
+            header += ",a";
+            row += ",1";
+        }
+        bytes = header + row + "\n";
+    } else if (name == "empty.trk") {  // tracks without points
+        bytes.assign(1000, '\0');
+        bytes.replace(0, 5, "TRACK");
+        bytes[996] = static_cast<char>(0xE8);  // hdr_size 1000, little-endian
+        bytes[997] = 3;
+        repeat(std::string(4, '\0'));
+    } else if (name == "empty.tck") {  // track ends only
+        bytes = "mrtrix tracks\ndatatype: Float32LE\nfile: . 64\nEND\n";
+        bytes.resize(64, '\0');
+        const float nan = std::nanf("");
+        repeat(std::string(reinterpret_cast<const char*>(&nan), 4) + std::string(reinterpret_cast<const char*>(&nan), 4) +
+               std::string(reinterpret_cast<const char*>(&nan), 4));
+    } else if (name == "emptycells.vtk" || name == "onepoint.vtk") {  // cells of no point or of one
+        const std::string cell = name == "onepoint.vtk" ? "1 0\n" : "0\n";
+        const size_t count = (size - vtkHead.size() - 40) / cell.size();
+        const size_t numbers = count * (cell.size() / 2);
+        bytes = vtkHead + "LINES " + std::to_string(count) + " " + std::to_string(numbers) + "\n";
+        for (size_t i = 0; i < count; ++i) bytes += cell;
+    } else if (name == "ids.csv") {  // a line id for every row
+        bytes = "id,x,y,z\n";
+        for (size_t id = 0; bytes.size() < size; ++id) bytes += std::to_string(id) + "," + std::to_string(id % 7) + ",0,0\n";
+    }
+    return bytes;
+}
+
+// filumen-info's peak memory (maximum resident set) loading path, in KiB; its status is exitStatus.
+long peakMemoryKiB(const std::string& path, int& exitStatus) {
+    const ProgramResult run = runProgram(FILUMEN_PEAK_MEMORY_PATH, {FILUMEN_INFO_PATH, path});
+    exitStatus = run.exitStatus;
+    const std::string key = "peak-resident-kib ";
+    const size_t at = run.err.rfind(key);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    return at == std::string::npos ? 0 : std::atol(run.err.c_str() + at + key.size());
+}
+
+// The files whose readers once took tens of times their size (a one-line header, tracks without
+// points, one-point cells, a table of unique ids), scaled down: what each reader holds beyond the
+// program's own start is the file and what it loads. The limits are multiples of the file's size.
+TEST(InfoTool, WorstCaseFilesTakeMemoryInProportion) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are no measure of the readers'";
+#endif
+    constexpr size_t kSize = size_t(4) << 20;
+    const std::string tiny = scratchPath("tiny.csv");
+    writeWholeFile(tiny, "x,y,z\n0,0,0\n1,1,1\n");
+    int exitStatus = 0;
+    const long startKiB = peakMemoryKiB(tiny, exitStatus);
+    std::remove(tiny.c_str());
+    const struct {
+        const char* name;
+        double limit;  // peak memory beyond the start, in multiples of the file's size
+    } cases[] = {
+        {"header.csv", 2},      // the file, and no polyline nor value name
+        {"empty.trk", 2},
+        {"empty.tck", 2},
+        {"emptycells.vtk", 2},
+        {"wide.csv", 10},       // a value name of 32 bytes for every 4 bytes of the file
+        {"ids.csv", 10},        // 56 bytes of polyline and up to 40 of id table for 9 bytes of row
+        {"onepoint.vtk", 16},   // 56 bytes of polyline for each cell of 4 bytes
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratchPath(c.name);
+        writeWholeFile(path, worstCaseFile(c.name, kSize));
+        const long peakKiB = peakMemoryKiB(path, exitStatus);
+        // The files without a point hold no polylines.
+        const bool empty = std::string(c.name).find("empty") == 0 || std::string(c.name) == "header.csv";
+        EXPECT_EQ(exitStatus, empty ? 1 : 0) << c.name;
+        const double multiple = static_cast<double>(peakKiB - startKiB) * 1024 / kSize;
+        EXPECT_LT(multiple, c.limit) << c.name;
+        std::printf("%-16s peak %ld KiB, %.1f times its size beyond the start (%ld KiB)\n", c.name, peakKiB,
+                    multiple, startKiB);
+        std::remove(path.c_str());
+    }
+}
+
 }  // namespace
