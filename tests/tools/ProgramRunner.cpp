@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,10 +53,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     if (spawnError != 0) throw std::runtime_error("cannot start " + program);
 
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    waitpid(child, &status, 0);
     ProgramResult result;
-    result.peakResidentKiB = usage.ru_maxrss;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);

@@ -8,7 +8,6 @@ struct ProgramResult {
     int exitStatus = -1;  // the exit status, or 128 + signal number when a signal ended it
     std::string out;      // everything written to stdout
     std::string err;      // everything written to stderr
-    long peakResidentKiB = 0;  // the most memory the program held at once (its maximum RSS)
 };
 
 // Starts program with the given arguments (argv[0] is the program path) and waits for it.
