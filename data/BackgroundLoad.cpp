@@ -136,7 +136,7 @@ LoadFigures BackgroundLoader::figures() const {
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - current->startTime;
     return {current->fileName, current->progress.bytesProcessed.load(), current->progress.fileSize.load(),
-            elapsed.count(), current->progress.cancelRequested.load()};
+            elapsed.count(), current->progress.cancelRequested.load(), current->progress.phase.load()};
 }
 
 std::optional<FinishedLoad> BackgroundLoader::takeFinished() {

@@ -53,6 +53,7 @@ struct LoadFigures {
     uint64_t fileSize = 0;    // 0 until the loader knows it
     double seconds = 0.0;     // since start
     bool cancelling = false;  // cancel was asked for; the worker has not ended yet
+    LoadPhase phase = LoadPhase::Reading;  // as the load reports it (LoadProgress::phase)
 };
 
 class BackgroundLoader {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -50,23 +50,24 @@ struct FileBytes {
 
 // The whole file, read in pieces so that progress grows as it is read and a cancellation is seen
 // between them. Adds the file's size to progress->fileSize.
-FileBytes readFileBytes(const fs::path& path, const std::string& fileName, fs::file_type type,
-                        LoadProgress* progress) {
-    std::ifstream stream = openForReading(path, fileName, type);
-    const uint64_t size = fileSizeOf(path);
+FileBytes readFileBytes(const fs::path& path, const std::string& fileName, LoadProgress* progress) {
+    InputFile file(path, fileName);
+    const uint64_t size = file.size();
     if (progress != nullptr) {
         progress->fileSize += size;
     }
     FileBytes bytes{allocateFileBuffer(static_cast<size_t>(size)), 0};
-    while (bytes.size < size && stream) {
+    while (bytes.size < size) {
         throwIfCancelled(progress);
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(kReadPieceSize, size - bytes.size));
-        stream.read(bytes.data.get() + bytes.size, static_cast<std::streamsize>(piece));
         // A file that shrank while being read is read as far as it goes.
-        const auto got = static_cast<size_t>(stream.gcount());
+        const size_t got = file.read(bytes.data.get() + bytes.size, piece);
         bytes.size += got;
         if (progress != nullptr) {
             progress->bytesProcessed += got;
+        }
+        if (got < piece) {
+            break;
         }
     }
     return bytes;
@@ -84,18 +85,40 @@ void readCsv(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
     readCsvLines(bytes, request.fileName, request.valueName, lines);
 }
 
+fs::path valuesPathOf(const fs::path& tracksPath) {
+    return fs::path(tracksPath).replace_extension(".tsf");
+}
+
+bool haveValuesFile(const fs::path& tracksPath) {
+    std::error_code error;
+    return fs::status(valuesPathOf(tracksPath), error).type() != fs::file_type::not_found;
+}
+
+// The one value array of a ".tck" file is the ".tsf" file beside it, chosen by its file name.
+void checkTckValueName(const ReadRequest& request) {
+    const fs::path valuesPath = valuesPathOf(request.path);
+    const std::string valuesName = valuesPath.filename().string();
+    const bool haveValues = haveValuesFile(request.path);
+    if (request.valueName.empty() || (haveValues && request.valueName == valuesName)) {
+        return;
+    }
+    throw std::runtime_error(request.fileName + ": no values named " + request.valueName + " (" +
+                             (haveValues ? "the values come from " + valuesName : "no " + valuesName + " beside it") +
+                             ")");
+}
+
 // The values of a ".tck" file live in the ".tsf" file of the same name, when there is one.
 void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
-    const fs::path valuesPath = fs::path(request.path).replace_extension(".tsf");
+    const fs::path valuesPath = valuesPathOf(request.path);
     const TckNames names{request.fileName, valuesPath.filename().string()};
-    std::error_code error;
-    if (fs::status(valuesPath, error).type() == fs::file_type::not_found) {
+    if (!haveValuesFile(request.path)) {
         readTckLines(bytes, std::nullopt, names, lines);
         return;
     }
-    const FileBytes values = readFileBytes(valuesPath, names.values,
-                                           checkExists(valuesPath, names.values), request.progress);
+    checkExists(valuesPath, names.values);
+    const FileBytes values = readFileBytes(valuesPath, names.values, request.progress);
     readTckLines(bytes, values.view(), names, lines);
+    lines.setValueChoice({names.values}, names.values);
 }
 
 const FittedReader kFittedReaders[] = {
@@ -114,6 +137,21 @@ const FittedReader* readerFor(const std::string& extension) {
     return nullptr;
 }
 
+void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
+                    std::chrono::steady_clock::time_point start) {
+    RealUnitLines lines;
+    {
+        // The bytes are freed before preprocessing.
+        const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
+        reader.read(request, bytes.view(), lines);
+    }
+    throwIfCancelled(request.progress);
+    setLoadPhase(request.progress, LoadPhase::Measuring);
+    lines.moveFittedInto(dataset);
+    dataset.loadingTime = secondsSince(start);
+    preprocessLines(dataset);
+}
+
 void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRequest& request) {
     resetStatistics(dataset);
     const auto start = std::chrono::steady_clock::now();
@@ -121,19 +159,16 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     if (reader == nullptr) {
         throw std::runtime_error("extension error: " + extension);
     }
-    const fs::file_type type = checkExists(request.path, request.fileName);
+    checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-
-    RealUnitLines lines;
-    {
-        // The bytes are freed before preprocessing.
-        const FileBytes bytes = readFileBytes(request.path, request.fileName, type, request.progress);
-        reader->read(request, bytes.view(), lines);
+    if (extension == ".tck") {
+        checkTckValueName(request);
     }
-    throwIfCancelled(request.progress);
-    lines.moveFittedInto(dataset);
-    dataset.loadingTime = secondsSince(start);
-    preprocessLines(dataset);
+    try {
+        readAndMeasure(dataset, *reader, request, start);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("not enough memory to load file " + request.fileName);
+    }
 }
 
 }  // namespace
@@ -169,6 +204,7 @@ void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::
     if (progress != nullptr) {
         progress->fileSize = 0;
         progress->bytesProcessed = 0;
+        progress->phase = LoadPhase::Reading;
     }
     const ReadRequest request{filePath, filePath.filename().string(), valueName, progress};
     keepDatasetOnCancel(dataset, [&] { loadFitted(dataset, extension, request); });

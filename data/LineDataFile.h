@@ -26,21 +26,26 @@ std::vector<std::string> lineFileTypeFilters();
 // Loads the file at path into dataset, as loadLineFile does for ".obj" files (which it calls):
 // the statistics are reset in every case; the extension is checked ("extension error: " +
 // extension for any other); a missing file fails with "file <name> does not exist"; fileName is
-// replaced once the file was found; a file that cannot be opened or read fails with "failed to
-// load file <name>"; the polylines are replaced only when reading succeeded, then preprocessed.
-// Failures are std::runtime_error (std::filesystem::filesystem_error when the file system refuses
-// a status or size query); reader failures read "<file>: line N: <what>" or "<file>: byte N:
-// <what>", naming where reading stopped.
-// valueName picks the data value by name: a VTK POINT_DATA SCALARS or FIELD array, a CSV column
-// or a TrackVis scalar; empty picks the first. ".tck" files take their values from the ".tsf"
-// file beside them (same name), if there is one; ".obj" files ignore valueName.
+// replaced once the file was found; a directory fails with "<name> is a directory", a named pipe,
+// socket or device with "<name> is not a regular file" (neither is opened in a way that could
+// wait), a file that cannot be opened with "failed to load file <name>", memory running out with
+// "not enough memory to load file <name>"; the polylines are replaced only when reading
+// succeeded, then preprocessed. Failures are std::runtime_error
+// (std::filesystem::filesystem_error when the file system refuses a status query); reader
+// failures read "<file>: line N: <what>" or "<file>: byte N: <what>", naming where reading
+// stopped.
+// valueName picks the data value by name, one of the dataset.valueNames a load of the file lists:
+// a VTK POINT_DATA SCALARS or FIELD array, a CSV column, a TrackVis scalar or property, or the
+// file name of the ".tsf" file beside a ".tck" file; a name the file does not offer fails. Empty
+// picks each reader's default (see the readers' headers). ".obj" files ignore valueName.
 // A binary file cut short loads the polylines complete before the cut and says so in
-// dataset.loadWarnings and on stderr. Peak memory: the file's size (and the ".tsf" file's), the
-// new vertices (20 bytes each) and, for ASCII VTK files, 8 bytes per number of the POINTS, LINES
-// and chosen data arrays, on top of the previous polylines.
+// dataset.loadWarnings and on stderr. Peak memory: each reader's (see their headers), which counts
+// the file's bytes (and the ".tsf" file's), held whole while it is read, and the new polylines,
+// on top of the previous polylines.
 // progress, when given, follows the load and may cancel it as loadLineFile's does (see
-// LoadProgress): the other types are read in pieces of 1 MiB, a ".tsf" file after its ".tck" file,
-// and a cancellation is seen between the pieces and once more after the reader built the polylines
-// (none later); LoadCancelled then leaves dataset exactly as it was passed in.
+// LoadProgress): phase Reading while the file is read, Measuring from the fitting on; the other
+// types are read in pieces of 1 MiB, a ".tsf" file after its ".tck" file, and a cancellation is
+// seen between the pieces and once more after the reader built the polylines (none later);
+// LoadCancelled then leaves dataset exactly as it was passed in.
 void loadLineDataFile(LineDataset& dataset, const std::string& path,
                       const std::string& valueName = {}, LoadProgress* progress = nullptr);

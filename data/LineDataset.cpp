@@ -222,6 +222,8 @@ void resetStatistics(LineDataset& dataset) {
     dataset.originalDataMin = initial.originalDataMin;
     dataset.originalDataMax = initial.originalDataMax;
     dataset.loadWarnings.clear();
+    dataset.valueNames.clear();
+    dataset.valueName.clear();
 }
 
 void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {

@@ -47,6 +47,14 @@ struct LineDataset {
     // What the reader told the user besides failing, in order (a file cut short, cells it skipped);
     // each message was also written to stderr. Empty for ".obj" files.
     std::vector<std::string> loadWarnings;
+    // Every value array of the file that can give the data values, in file order: VTK POINT_DATA
+    // SCALARS and FIELD arrays, CSV columns that hold numbers, TrackVis scalars and properties,
+    // the ".tsf" file beside a ".tck" file (its file name). Each one is a valueName that
+    // loadLineDataFile accepts. Empty for ".obj" files and for files without one.
+    std::vector<std::string> valueNames;
+    // The one of valueNames the data values came from; empty when there was none to take, and the
+    // data values are all 0.
+    std::string valueName;
 };
 
 // A data value or a length of dataset (as preprocessed, in the unit cube) in the file's own units:
@@ -55,8 +63,9 @@ struct LineDataset {
 double originalDataValue(const LineDataset& dataset, float value);
 double originalLength(const LineDataset& dataset, float length);
 
-// Sets every statistic (timings, bounds, data range, counts, length maxima, the fitting figures
-// and loadWarnings) back to its initial value; fileName and polylines are left alone.
+// Sets every statistic (timings, bounds, data range, counts, length maxima, the fitting figures,
+// loadWarnings and the value names) back to its initial value; fileName and polylines are left
+// alone.
 void resetStatistics(LineDataset& dataset);
 
 // How preprocessLines shares its work out: runs of consecutive polylines with at least

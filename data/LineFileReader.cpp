@@ -260,6 +260,24 @@ void adoptParsedBlock(LineParser& serial, Block& block) {
 
 }  // namespace
 
+const char* loadPhaseLabel(LoadPhase phase) {
+    switch (phase) {
+    case LoadPhase::Reading:
+        return "Reading";
+    case LoadPhase::Measuring:
+        return "Measuring";
+    case LoadPhase::Uploading:
+        return "Uploading";
+    }
+    return "";
+}
+
+void setLoadPhase(LoadProgress* progress, LoadPhase phase) {
+    if (progress != nullptr) {
+        progress->phase = phase;
+    }
+}
+
 void throwIfCancelled(const LoadProgress* progress) {
     if (progress != nullptr && progress->cancelRequested.load()) {
         throw LoadCancelled();

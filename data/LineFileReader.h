@@ -21,10 +21,17 @@
 
 #include "data/LineDataset.h"
 
+// What a load is doing, for a progress display: reading and parsing the file, measuring it (the
+// fitting into the unit cube and the preprocessing), putting it on the GPU.
+enum class LoadPhase { Reading, Measuring, Uploading };
+
+// "Reading", "Measuring", "Uploading".
+const char* loadPhaseLabel(LoadPhase phase);
+
 // Progress and cancellation of one load (loadLineDataFile, loadLineFile, readLineText), shared
 // with another thread, for example a user interface that shows a progress bar or a loader thread.
-// The loader writes the two counts; any thread may set cancelRequested. A cancelled load throws
-// LoadCancelled and leaves the dataset as it was passed in.
+// The loader writes the two counts and the phase; any thread may set cancelRequested. A cancelled
+// load throws LoadCancelled and leaves the dataset as it was passed in.
 struct LoadProgress {
     // Bytes to read: set before the first byte is read. A ".tck" load adds the size of its ".tsf"
     // file when it comes to read it.
@@ -37,7 +44,13 @@ struct LoadProgress {
     // completes. Other types: checked before each 1 MiB piece is read and once more before the
     // dataset is built.
     std::atomic<bool> cancelRequested{false};
+    // loadLineDataFile and loadLineFile set Reading when they start and Measuring once the
+    // polylines are read; whoever puts the dataset on the GPU sets Uploading.
+    std::atomic<LoadPhase> phase{LoadPhase::Reading};
 };
+
+// Sets progress->phase when progress is given.
+void setLoadPhase(LoadProgress* progress, LoadPhase phase);
 
 // Thrown when a load stops because LoadProgress::cancelRequested was set.
 class LoadCancelled : public std::runtime_error {

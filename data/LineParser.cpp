@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -35,25 +35,28 @@ void loadUncancelled(LineDataset& dataset, const std::string& path, LoadProgress
     const fs::path filePath(path);
     const std::string fileName = filePath.filename().string();
     checkExtension(filePath);
-    const fs::file_type type = checkExists(filePath, fileName);
+    checkExists(filePath, fileName);
     dataset.fileName = fileName;
 
-    std::ifstream stream = openForReading(filePath, fileName, type);
-    const uint64_t size = fileSizeOf(filePath);
+    InputFile file(filePath, fileName);
+    InputFileBuffer buffer(file);
+    std::istream stream(&buffer);
     std::vector<Polyline> polylines;
     try {
-        polylines = readLineText(stream, size, defaultReadOptions(), progress);
+        polylines = readLineText(stream, file.size(), defaultReadOptions(), progress);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("not enough memory to load file " + fileName);
     }
 
     dataset.loadingTime = secondsSince(start);
     dataset.polylines = std::move(polylines);
+    setLoadPhase(progress, LoadPhase::Measuring);
     preprocessLines(dataset);
 }
 
 }  // namespace
 
 void loadLineFile(LineDataset& dataset, std::string path, LoadProgress* progress) {
+    setLoadPhase(progress, LoadPhase::Reading);
     keepDatasetOnCancel(dataset, [&] { loadUncancelled(dataset, path, progress); });
 }

@@ -9,18 +9,18 @@
 #include "data/LineFileReader.h"
 
 // Loads the file at path into dataset and preprocesses it (see preprocessLines).
-// Throws std::runtime_error ("extension error: ...", "file ... does not exist",
-// "failed to load file ...", "not enough memory to load file ...") or
-// std::filesystem::filesystem_error ("exists", "file_size") before the polylines are replaced;
+// Throws std::runtime_error ("extension error: ...", "file ... does not exist", "... is a
+// directory", "... is not a regular file", "failed to load file ...", "not enough memory to load
+// file ...") or std::filesystem::filesystem_error ("exists") before the polylines are replaced;
 // the statistics are reset in every case, fileName is replaced once the file was found. Number
 // conversion errors inside the file are written to stderr with their line number and parsing goes
 // on. Any bytes load without reading outside the file's text: number tokens of up to 64 characters
 // convert whole, longer ones fail; a "vt" value before any complete "v" record gets position
 // (0, 0, 0); an "l" record ends its line, whatever its index list holds.
 // The file is read in blocks and parsed on all cores (see readLineText), with the result of
-// parseLineText on the whole text. progress, when given, is updated as blocks are parsed and may
-// cancel the load: LoadCancelled is then thrown and dataset is left exactly as it was passed in;
-// once reading is done the load completes.
+// parseLineText on the whole text. progress, when given, is updated as blocks are parsed (phase
+// Reading, then Measuring for the preprocessing) and may cancel the load: LoadCancelled is then
+// thrown and dataset is left exactly as it was passed in; once reading is done the load completes.
 // Peak memory: the new polylines (20 bytes a vertex plus list overhead) and a few blocks, on top of
 // the previous polylines, which are freed when they are replaced.
 void loadLineFile(LineDataset& dataset, std::string path, LoadProgress* progress = nullptr);

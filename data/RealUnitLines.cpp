@@ -147,6 +147,11 @@ void RealUnitLines::reportCut(const std::string& where) {
     warn(where + "; " + std::to_string(complete) + " complete polylines loaded");
 }
 
+void RealUnitLines::setValueChoice(std::vector<std::string> names, std::string chosen) {
+    valueNames = std::move(names);
+    valueName = std::move(chosen);
+}
+
 void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     polylines.erase(std::remove_if(polylines.begin(), polylines.end(), isEmpty), polylines.end());
     const OffsetBounds bounds = measureOffsets(polylines);
@@ -170,5 +175,7 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     }
     dataset.polylines = std::move(polylines);
     dataset.loadWarnings = std::move(warnings);
+    dataset.valueNames = std::move(valueNames);
+    dataset.valueName = std::move(valueName);
     *this = RealUnitLines();
 }

@@ -18,6 +18,9 @@ public:
     // capacity hint: callers bound it by what the rest of the file can hold, never by a count
     // taken on trust from a header.
     size_t startPolyline(size_t reserveHint = 0);
+    // Room for count polylines in all, for a reader that knows how many the file holds; a bound
+    // taken from the file, never from a count in a header.
+    void reservePolylines(size_t count) { polylines.reserve(count); }
     // Appends a vertex to polyline `index` (from startPolyline). Returns false and stores nothing
     // when x, y or z is not a finite number, or lies so far from the first vertex that the
     // distance leaves the float range. A value that is not finite is kept: it takes no part in
@@ -32,6 +35,9 @@ public:
 
     // Writes message to stderr and keeps it for the dataset's loadWarnings.
     void warn(const std::string& message);
+    // The value arrays the file offers and the one the values come from (empty: none), for the
+    // dataset's valueNames and valueName.
+    void setValueChoice(std::vector<std::string> names, std::string chosen);
     // For a file that ends before its data do: with no vertex read, throws std::runtime_error
     // "<where>; no complete polyline before the cut"; otherwise warns "<where>; N complete
     // polylines loaded" (N = filledPolylineCount). Call after dropping the unfinished polyline.
@@ -41,8 +47,8 @@ public:
     // unit cube (see LineDataset: the corner of the bounds goes to the origin, the longest side
     // becomes 1, the data range becomes [0, 1]); sets fitted, the original bounds and data range
     // (left at their initial values when there is no vertex, or no finite value) and
-    // loadWarnings. Positions and values come out within float rounding of the exact map.
-    // Leaves this object empty.
+    // loadWarnings, valueNames and valueName. Positions and values come out within float rounding
+    // of the exact map. Leaves this object empty; the polylines move without a copy.
     void moveFittedInto(LineDataset& dataset);
 
 private:
@@ -51,6 +57,8 @@ private:
     // raw coordinates would lose in float when they are large (UTM coordinates, timestamps).
     std::vector<Polyline> polylines;
     std::vector<std::string> warnings;
+    std::vector<std::string> valueNames;
+    std::string valueName;
     double positionOrigin[3] = {0.0, 0.0, 0.0};
     bool hasPositionOrigin = false;
     double valueOrigin = 0.0;

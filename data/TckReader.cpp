@@ -174,9 +174,13 @@ void readTckLines(std::string_view tracks, std::optional<std::string_view> value
         scalars = openStream(*values, names.values, "mrtrix track scalars", 1);
     }
 
-    size_t track = lines.startPolyline();
+    // A track's polyline starts with its first vertex: a file of nothing but track ends costs no
+    // memory.
+    constexpr size_t kNoTrack = SIZE_MAX;
+    size_t track = kNoTrack;
     size_t trackNumber = 1;
     size_t trackLength = 0;
+    size_t previousLength = 0;
     for (;;) {
         double position[3] = {0.0, 0.0, 0.0};
         double value[3] = {0.0, 0.0, 0.0};
@@ -188,7 +192,9 @@ void readTckLines(std::string_view tracks, std::optional<std::string_view> value
             const bool valuesCut = kind != TupleKind::Cut;
             const std::string& fileName = valuesCut ? names.values : names.tracks;
             const size_t end = valuesCut ? scalars.bytes.size() : tracks.size();
-            lines.dropLastPolyline();
+            if (track != kNoTrack) {
+                lines.dropLastPolyline();
+            }
             lines.reportCut(fileName + ": " + byteLocation(end) + ": the data end without the end marker");
             return;
         }
@@ -201,16 +207,21 @@ void readTckLines(std::string_view tracks, std::optional<std::string_view> value
             return;
         }
         if (kind == TupleKind::TrackEnd) {
-            // Tracks of one file tend to have similar lengths: the previous one's spares most
-            // of the reallocations.
-            track = lines.startPolyline(trackLength);
+            previousLength = trackLength == 0 ? previousLength : trackLength;
+            track = kNoTrack;
             ++trackNumber;
             trackLength = 0;
-        } else if (lines.addVertex(track, position[0], position[1], position[2], value[0])) {
-            ++trackLength;
-        } else {
+            continue;
+        }
+        if (track == kNoTrack) {
+            // Tracks of one file tend to have similar lengths: the previous one's spares most
+            // of the reallocations.
+            track = lines.startPolyline(previousLength);
+        }
+        if (!lines.addVertex(track, position[0], position[1], position[2], value[0])) {
             throwReadError(names.tracks, byteLocation(positionStart),
                            badPositionText(position[0], position[1], position[2]));
         }
+        ++trackLength;
     }
 }

@@ -26,6 +26,7 @@ struct TckNames {
 // bad header (first line, missing or unknown datatype, data in another file or outside this one,
 // no END line), a triplet mixing finite and non-finite numbers, and a ".tsf" file whose tracks do
 // not have the lengths of the ".tck" tracks. When either file's data end before the end marker,
-// the tracks complete in both load and lines.reportCut says so.
+// the tracks complete in both load and lines.reportCut says so. Peak memory: both files' bytes
+// and the polylines, whose lists may hold room for as many vertices as the track before them.
 void readTckLines(std::string_view tracks, std::optional<std::string_view> values,
                   const TckNames& names, RealUnitLines& lines);

@@ -1,6 +1,7 @@
 #include "data/TrkReader.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "data/ReaderInput.h"
 
@@ -10,16 +11,37 @@ constexpr size_t kHeaderSize = 1000;
 constexpr size_t kScalarCountOffset = 36;
 constexpr size_t kScalarNamesOffset = 38;
 constexpr size_t kNameSize = 20;
-constexpr int kNamedScalars = 10;
+constexpr size_t kNameFields = 10;
 constexpr size_t kPropertyCountOffset = 238;
+constexpr size_t kPropertyNamesOffset = 240;
 constexpr size_t kTrackCountOffset = 988;
 constexpr size_t kHeaderSizeOffset = 996;
 
+// Consecutive values of each point (scalars) or of each track (properties) under one name.
+struct ValueArray {
+    std::string name;
+    size_t first = 0;  // among the point's scalars or the track's properties
+    size_t count = 1;
+};
+
+// The scalars or the properties: their count, name fields and arrays.
+struct ValueGroup {
+    const char* countField;  // "n_scalars"
+    const char* namesField;  // "scalar_name"
+    const char* unnamed;     // "scalar": unnamed values are "scalar N"
+    size_t namesOffset;
+    size_t count = 0;
+    std::vector<ValueArray> arrays;
+};
+
+enum class ValueSource { None, Scalar, Property };
+
 struct TrkLayout {
     ByteOrder order = ByteOrder::Little;
-    size_t scalarCount = 0;
-    size_t propertyCount = 0;
-    int valueIndex = -1;     // the scalar that becomes the data value; -1 for none
+    ValueGroup scalars{"n_scalars", "scalar_name", "scalar", kScalarNamesOffset, 0, {}};
+    ValueGroup properties{"n_properties", "property_name", "property", kPropertyNamesOffset, 0, {}};
+    ValueSource valueSource = ValueSource::None;
+    size_t valueIndex = 0;   // of the chosen value among the point's scalars or track's properties
     int32_t trackCount = 0;  // n_count: 0 when the writer did not record it
 };
 
@@ -45,30 +67,107 @@ size_t headerCount(std::string_view bytes, size_t offset, ByteOrder order, const
     return static_cast<size_t>(count);
 }
 
-std::string scalarName(std::string_view bytes, int index) {
-    const std::string_view field = bytes.substr(kScalarNamesOffset + kNameSize * static_cast<size_t>(index), kNameSize);
-    return std::string(field.substr(0, field.find('\0')));
+// The name in a 20-byte name field and the count written after its NUL: 1 when there is none or
+// when what follows the NUL is not a count.
+ValueArray decodeName(std::string_view field) {
+    ValueArray array;
+    const size_t nameEnd = field.find('\0');
+    array.name = std::string(field.substr(0, nameEnd));
+    if (nameEnd == std::string_view::npos) {
+        return array;
+    }
+    const std::string_view rest = field.substr(nameEnd + 1);
+    const std::string_view digits = rest.substr(0, rest.find('\0'));
+    int64_t count = 0;
+    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+        convertWholeInteger(digits, count)) {
+        array.count = static_cast<size_t>(count);
+    }
+    return array;
 }
 
-int chooseValueIndex(std::string_view bytes, const TrkLayout& layout, const std::string& valueName,
-                     const std::string& fileName) {
-    if (valueName.empty()) {
-        return layout.scalarCount > 0 ? 0 : -1;
-    }
-    const int named = layout.scalarCount < kNamedScalars ? static_cast<int>(layout.scalarCount) : kNamedScalars;
-    std::string names;
-    for (int i = 0; i < named; ++i) {
-        const std::string name = scalarName(bytes, i);
-        if (name == valueName) {
-            return i;
+void readArrays(std::string_view bytes, ValueGroup& group, const std::string& fileName) {
+    size_t next = 0;  // the first value not yet named
+    for (size_t field = 0; field < kNameFields && next < group.count; ++field) {
+        const size_t offset = group.namesOffset + kNameSize * field;
+        ValueArray array = decodeName(bytes.substr(offset, kNameSize));
+        if (array.count == 0) {
+            continue;
         }
-        names += (i > 0 ? ", " : "") + name;
+        if (array.count > group.count - next) {
+            throwReadError(fileName, byteLocation(offset),
+                           std::string(group.namesField) + " " + std::to_string(field) + " (" + array.name +
+                               ") names " + std::to_string(array.count) + " values, but " + group.countField +
+                               " leaves " + std::to_string(group.count - next));
+        }
+        if (array.name.empty()) {
+            array.name = std::string(group.unnamed) + " " + std::to_string(next + 1);
+        }
+        array.first = next;
+        next += array.count;
+        group.arrays.push_back(std::move(array));
+    }
+    for (; next < group.count; ++next) {
+        group.arrays.push_back({std::string(group.unnamed) + " " + std::to_string(next + 1), next, 1});
+    }
+}
+
+std::string namesOf(const ValueGroup& group) {
+    std::string names;
+    for (const ValueArray& array : group.arrays) {
+        names += (names.empty() ? "" : ", ") + array.name;
+    }
+    return names.empty() ? "none" : names;
+}
+
+const ValueArray* arrayNamed(const ValueGroup& group, const std::string& name) {
+    for (const ValueArray& array : group.arrays) {
+        if (array.name == name) {
+            return &array;
+        }
+    }
+    return nullptr;
+}
+
+// Picks the data value and tells lines the names. Returns the chosen array's name.
+std::string chooseValue(TrkLayout& layout, const std::string& valueName, const std::string& fileName) {
+    if (valueName.empty()) {
+        for (const ValueArray& array : layout.scalars.arrays) {
+            if (array.count == 1) {
+                layout.valueSource = ValueSource::Scalar;
+                layout.valueIndex = array.first;
+                return array.name;
+            }
+        }
+        return {};
+    }
+    if (const ValueArray* scalar = arrayNamed(layout.scalars, valueName)) {
+        layout.valueSource = ValueSource::Scalar;
+        layout.valueIndex = scalar->first;
+        return valueName;
+    }
+    if (const ValueArray* property = arrayNamed(layout.properties, valueName)) {
+        layout.valueSource = ValueSource::Property;
+        layout.valueIndex = property->first;
+        return valueName;
     }
     throwReadError(fileName, byteLocation(kScalarNamesOffset),
-                   "no scalar named " + valueName + " (scalar_name: " + names + ")");
+                   "no scalar or property named " + valueName + " (scalars: " + namesOf(layout.scalars) +
+                       "; properties: " + namesOf(layout.properties) + ")");
 }
 
-TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName) {
+std::vector<std::string> valueNamesOf(const TrkLayout& layout) {
+    std::vector<std::string> names;
+    for (const ValueGroup* group : {&layout.scalars, &layout.properties}) {
+        for (const ValueArray& array : group->arrays) {
+            names.push_back(array.name);
+        }
+    }
+    return names;
+}
+
+TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName,
+                     RealUnitLines& lines) {
     if (bytes.size() < kHeaderSize) {
         throwReadError(fileName, byteLocation(bytes.size()), "the file ends inside the 1000-byte header");
     }
@@ -77,24 +176,31 @@ TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const 
     }
     TrkLayout layout;
     layout.order = headerByteOrder(bytes, fileName);
-    layout.scalarCount = headerCount(bytes, kScalarCountOffset, layout.order, "n_scalars", fileName);
-    layout.propertyCount = headerCount(bytes, kPropertyCountOffset, layout.order, "n_properties", fileName);
+    layout.scalars.count = headerCount(bytes, kScalarCountOffset, layout.order, "n_scalars", fileName);
+    layout.properties.count = headerCount(bytes, kPropertyCountOffset, layout.order, "n_properties", fileName);
     layout.trackCount = static_cast<int32_t>(loadUint32(bytes.data() + kTrackCountOffset, layout.order));
-    layout.valueIndex = chooseValueIndex(bytes, layout, valueName, fileName);
+    readArrays(bytes, layout.scalars, fileName);
+    readArrays(bytes, layout.properties, fileName);
+    std::string chosen = chooseValue(layout, valueName, fileName);
+    lines.setValueChoice(valueNamesOf(layout), std::move(chosen));
     return layout;
 }
 
-void readPoints(std::string_view bytes, size_t offset, size_t pointCount, const TrkLayout& layout,
-                const std::string& fileName, RealUnitLines& lines) {
-    const size_t pointSize = (3 + layout.scalarCount) * 4;
+// The points of the track whose first point starts at offset; propertyValue is the chosen
+// property of the track, when the value comes from one.
+void readPoints(std::string_view bytes, size_t offset, size_t pointCount, double propertyValue,
+                const TrkLayout& layout, const std::string& fileName, RealUnitLines& lines) {
+    const size_t pointSize = (3 + layout.scalars.count) * 4;
     const size_t track = lines.startPolyline(pointCount);
     for (size_t point = 0; point < pointCount; ++point, offset += pointSize) {
         const char* at = bytes.data() + offset;
         const double x = loadFloat32(at, layout.order);
         const double y = loadFloat32(at + 4, layout.order);
         const double z = loadFloat32(at + 8, layout.order);
-        const double value =
-            layout.valueIndex < 0 ? 0.0 : loadFloat32(at + 12 + 4 * layout.valueIndex, layout.order);
+        double value = propertyValue;
+        if (layout.valueSource == ValueSource::Scalar) {
+            value = loadFloat32(at + 12 + 4 * layout.valueIndex, layout.order);
+        }
         if (!lines.addVertex(track, x, y, z, value)) {
             throwReadError(fileName, byteLocation(offset), badPositionText(x, y, z));
         }
@@ -105,9 +211,9 @@ void readPoints(std::string_view bytes, size_t offset, size_t pointCount, const 
 
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines) {
-    const TrkLayout layout = readHeader(bytes, fileName, valueName);
-    const uint64_t pointSize = (3 + layout.scalarCount) * 4;
-    const uint64_t propertiesSize = layout.propertyCount * 4;
+    const TrkLayout layout = readHeader(bytes, fileName, valueName, lines);
+    const uint64_t pointSize = (3 + layout.scalars.count) * 4;
+    const uint64_t propertiesSize = layout.properties.count * 4;
     size_t offset = kHeaderSize;
     int64_t tracksRead = 0;
     while (offset < bytes.size()) {
@@ -123,14 +229,24 @@ void readTrkLines(std::string_view bytes, const std::string& fileName, const std
                            trackName + " has a negative point count (" + std::to_string(pointCount) + ")");
         }
         // At most 2^31 points of at most 131080 bytes each: no overflow in 64 bits.
-        const uint64_t trackSize = 4 + static_cast<uint64_t>(pointCount) * pointSize + propertiesSize;
+        const uint64_t pointsSize = static_cast<uint64_t>(pointCount) * pointSize;
+        const uint64_t trackSize = 4 + pointsSize + propertiesSize;
         if (trackSize > left) {
             lines.reportCut(fileName + ": " + byteLocation(offset) + ": the file ends inside " + trackName + " (" +
                             std::to_string(pointCount) + " points need " + std::to_string(trackSize) +
                             " bytes, " + std::to_string(left) + " are left)");
             return;
         }
-        readPoints(bytes, offset + 4, static_cast<size_t>(pointCount), layout, fileName, lines);
+        // A track without points adds no polyline, not even an empty one: a file of nothing but
+        // empty tracks costs no memory.
+        if (pointCount > 0) {
+            const size_t properties = offset + 4 + static_cast<size_t>(pointsSize);
+            const double propertyValue =
+                layout.valueSource == ValueSource::Property
+                    ? loadFloat32(bytes.data() + properties + 4 * layout.valueIndex, layout.order)
+                    : 0.0;
+            readPoints(bytes, offset + 4, static_cast<size_t>(pointCount), propertyValue, layout, fileName, lines);
+        }
         offset += static_cast<size_t>(trackSize);
         ++tracksRead;
     }

@@ -5,20 +5,31 @@
 // 3 + n_scalars 32-bit floats (x, y, z, then the scalars), and n_properties floats for the track.
 // The byte order is that in which the header's last field, hdr_size, reads 1000. Fields read from
 // the header: id_string (must start with "TRACK"), n_scalars (offset 36), scalar_name (38, ten
-// names of 20 bytes), n_properties (238), n_count (988, 0 when unknown) and hdr_size (996).
-// Positions are taken as stored (TrackVis "voxmm" space). Tracks without a point are left out.
+// names of 20 bytes), n_properties (238), property_name (240, ten names of 20 bytes), n_count (988,
+// 0 when unknown) and hdr_size (996). Positions are taken as stored (TrackVis "voxmm" space).
+// Tracks without a point are left out.
+//
+// The value arrays: scalar_name (property_name) names the scalars (properties) in order. A name
+// field that holds "name\0<count>", the count in decimal digits, names count consecutive values
+// (a colour of 3, say); other bytes after the first NUL are ignored, so a name stands for one
+// value. An empty name field stands for one value and is called "scalar N" ("property N"), N
+// counting the values from 1, and so is each value past the names' end. A name whose count is 0
+// is skipped.
 
 #include <string>
 #include <string_view>
 
 #include "data/RealUnitLines.h"
 
-// Reads the tracks of `bytes` into lines. The data value of a point is the scalar named
-// valueName, or the first scalar when valueName is empty, or 0 when there are none. Throws
+// Reads the tracks of `bytes` into lines. The data value of a point is the first value of the
+// scalar named valueName, or of the property named valueName (the same for every point of a
+// track); with an empty valueName the first scalar of one value, or 0 when there is none. The
+// value names are every scalar, then every property (RealUnitLines::setValueChoice). Throws
 // std::runtime_error "<fileName>: <where>: <what>" for a short header, a wrong id_string, a
-// hdr_size that is 1000 in neither byte order, negative counts, a valueName the header does not
-// name, and a position that is not finite. A file that ends inside a track loads the tracks
-// before it (lines.reportCut); n_count is never used to allocate, and when it disagrees with the
-// tracks found a warning says so.
+// hdr_size that is 1000 in neither byte order, negative counts, names whose counts run past
+// n_scalars (n_properties), a valueName the header does not name, and a position that is not
+// finite. A file that ends inside a track loads the tracks before it (lines.reportCut); n_count
+// is never used to allocate, and when it disagrees with the tracks found a warning says so.
+// Peak memory: the file's bytes, the polylines and a few bytes per value name.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines);

@@ -132,12 +132,16 @@ const ValueType& requireValueType(Cursor& cursor) {
     return *type;
 }
 
-// The numbers of one array: parsed from an ASCII file, or left in a binary file's bytes and
-// decoded when read, so that large binary files need no second copy of their arrays.
+// The numbers of one array: parsed from an ASCII file, or left in the file and read when needed:
+// binary numbers decoded where they stand, so that large binary files need no second copy of
+// their arrays, and ASCII arrays that are only read in order (cell arrays) read again from the
+// text, so that their numbers take no memory either.
 struct NumberArray {
-    std::vector<double> parsed;       // ASCII files
+    std::vector<double> parsed;       // ASCII files, arrays read by index
     const char* binary = nullptr;     // binary files: the first number's bytes
     const ValueType* type = nullptr;  // of the binary numbers
+    bool inText = false;              // ASCII files, arrays read in order: the numbers stay text
+    size_t textOffset = 0;            // where the text of the first number starts
     size_t count = 0;                 // complete numbers
     size_t components = 1;            // per element (point, tuple)
     std::string where;                // of the section, for messages
@@ -147,11 +151,50 @@ struct NumberArray {
     }
 };
 
+// How readNumbers keeps an ASCII array: parsed, for reading by index, or as text, for reading in
+// order with NumberStream.
+enum class AsciiNumbers { Parsed, Text };
+
+// Reads the numbers of an array from the first on, whichever way they are kept.
+class NumberStream {
+public:
+    NumberStream(const NumberArray& array, std::string_view bytes) : array_(array) {
+        text_.bytes = bytes;
+        text_.offset = array.textOffset;
+    }
+
+    double next() {
+        if (!array_.inText) {
+            return array_[index_++];
+        }
+        // Every number was converted once when the array was read.
+        double value = 0.0;
+        convertWholeDouble(nextToken(text_), value);
+        return value;
+    }
+
+    void skip(size_t count) {
+        if (!array_.inText) {
+            index_ += count;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            nextToken(text_);
+        }
+    }
+
+private:
+    const NumberArray& array_;
+    Cursor text_;
+    size_t index_ = 0;
+};
+
 // Reads count numbers of the given type into out (when not null). In binary files the numbers
 // start on the line after the current one. Returns false when a binary file ends first: out then
 // holds the complete numbers before the end, and the cursor is marked cut. An ASCII file that
 // ends first, or a token that is not a number, fails.
-bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, NumberArray* out) {
+bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, NumberArray* out,
+                 AsciiNumbers ascii = AsciiNumbers::Parsed) {
     if (cursor.binary) {
         skipRestOfLine(cursor);
         const uint64_t available = (cursor.bytes.size() - cursor.offset) / type.size;
@@ -165,9 +208,14 @@ bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, NumberAr
         cursor.cut = complete < count;
         return !cursor.cut;
     }
-    if (out != nullptr) {
+    const bool parse = out != nullptr && ascii == AsciiNumbers::Parsed;
+    if (parse) {
         // Every ASCII number takes at least two characters, itself and a separator.
         out->parsed.reserve(static_cast<size_t>(std::min<uint64_t>(count, (cursor.bytes.size() - cursor.offset) / 2)));
+    }
+    if (out != nullptr) {
+        out->inText = !parse;
+        out->textOffset = cursor.offset;
     }
     for (uint64_t i = 0; i < count; ++i) {
         const std::string_view token = nextToken(cursor);
@@ -178,28 +226,26 @@ bool readNumbers(Cursor& cursor, const ValueType& type, uint64_t count, NumberAr
         if (!convertWholeDouble(token, value)) {
             cursor.fail("'" + std::string(token) + "' is not a number");
         }
-        if (out != nullptr) {
+        if (parse) {
             out->parsed.push_back(value);
         }
     }
     if (out != nullptr) {
-        out->count = out->parsed.size();
+        out->count = parse ? out->parsed.size() : static_cast<size_t>(count);
     }
     return true;
 }
 
-// Where the point ids of one cell stand in CellArray::ids: [begin, end).
-struct CellRange {
-    size_t begin;
-    size_t end;
-};
-
 // One cell array in either layout: the ids (with the counts in between, in the count-then-ids
-// layout) and the range of every complete cell.
+// layout), the offsets (OFFSETS/CONNECTIVITY layout) and how many cells are complete. The cells
+// are walked in order (CellWalker); nothing per cell is kept.
 struct CellArray {
     NumberArray ids;
-    std::vector<CellRange> cells;
-    std::string where;  // of the keyword, for messages
+    bool offsetsLayout = false;
+    NumberArray offsets;
+    size_t cellCount = 0;
+    size_t filledCellCount = 0;  // cells with at least one point
+    std::string where;           // of the keyword, for messages
 };
 
 // Ids and counts as a person would write them: 7, not 7.000000.
@@ -213,33 +259,67 @@ bool isIndex(double value) {
     return value >= 0.0 && value < 9007199254740992.0 && value == std::floor(value);
 }
 
+// The cells of a cell array in order: for each, its point count, then its point ids. Expects an
+// array that findLegacyCells or findOffsetCells checked.
+class CellWalker {
+public:
+    CellWalker(const CellArray& array, std::string_view bytes)
+        : offsetsLayout_(array.offsetsLayout), ids_(array.ids, bytes), offsets_(array.offsets, bytes) {
+        if (offsetsLayout_ && array.offsets.count > 0) {
+            cellStart_ = offsets_.next();
+        }
+    }
+
+    size_t nextCellSize() {
+        if (!offsetsLayout_) {
+            return static_cast<size_t>(ids_.next());
+        }
+        const double end = offsets_.next();
+        const auto size = static_cast<size_t>(end - cellStart_);
+        cellStart_ = end;
+        return size;
+    }
+
+    double nextId() { return ids_.next(); }
+    void skipIds(size_t count) { ids_.skip(count); }
+
+private:
+    bool offsetsLayout_;
+    NumberStream ids_;
+    NumberStream offsets_;
+    double cellStart_ = 0.0;
+};
+
 // Count-then-ids layout: each cell is its point count followed by the ids. An incomplete last cell
 // is dropped when the file was cut and fails otherwise.
 void findLegacyCells(const Cursor& cursor, CellArray& array) {
-    const NumberArray& raw = array.ids;
+    NumberStream numbers(array.ids, cursor.bytes);
     size_t at = 0;
-    while (at < raw.count) {
-        const double count = raw[at];
+    while (at < array.ids.count) {
+        const double count = numbers.next();
         if (!isIndex(count)) {
-            cursor.fail("cell " + std::to_string(array.cells.size()) + " has the point count " + numberText(count));
+            cursor.fail("cell " + std::to_string(array.cellCount) + " has the point count " + numberText(count));
         }
-        if (count > static_cast<double>(raw.count - at - 1)) {
+        if (count > static_cast<double>(array.ids.count - at - 1)) {
             if (cursor.cut) {
                 return;
             }
-            cursor.fail("cell " + std::to_string(array.cells.size()) + " claims more points than the cell data hold");
+            cursor.fail("cell " + std::to_string(array.cellCount) + " claims more points than the cell data hold");
         }
-        array.cells.push_back({at + 1, at + 1 + static_cast<size_t>(count)});
+        numbers.skip(static_cast<size_t>(count));
         at += 1 + static_cast<size_t>(count);
+        ++array.cellCount;
+        array.filledCellCount += count > 0 ? 1 : 0;
     }
 }
 
 // OFFSETS/CONNECTIVITY layout: offsets[i] .. offsets[i + 1] are the ids of cell i. Cells beyond
 // the ids of a cut file are dropped.
-void findOffsetCells(const Cursor& cursor, const NumberArray& offsets, CellArray& array) {
-    for (size_t i = 0; i + 1 < offsets.count; ++i) {
-        const double start = offsets[i];
-        const double end = offsets[i + 1];
+void findOffsetCells(const Cursor& cursor, CellArray& array) {
+    NumberStream offsets(array.offsets, cursor.bytes);
+    double start = array.offsets.count > 0 ? offsets.next() : 0.0;
+    for (size_t i = 0; i + 1 < array.offsets.count; ++i) {
+        const double end = offsets.next();
         if (!isIndex(start) || !isIndex(end) || end < start || (i == 0 && start != 0.0)) {
             cursor.fail("OFFSETS " + std::to_string(i) + " and " + std::to_string(i + 1) + " do not delimit a cell");
         }
@@ -249,7 +329,9 @@ void findOffsetCells(const Cursor& cursor, const NumberArray& offsets, CellArray
             }
             cursor.fail("OFFSETS point past the end of CONNECTIVITY");
         }
-        array.cells.push_back({static_cast<size_t>(start), static_cast<size_t>(end)});
+        ++array.cellCount;
+        array.filledCellCount += end > start ? 1 : 0;
+        start = end;
     }
 }
 
@@ -261,24 +343,26 @@ uint64_t readCellArray(Cursor& cursor, CellArray* array) {
     NumberArray* ids = array != nullptr ? &array->ids : nullptr;
     Cursor peek = cursor;
     if (!sameKeyword(nextToken(peek), "OFFSETS")) {
-        readNumbers(cursor, *valueTypeNamed("INT"), second, ids);
+        readNumbers(cursor, *valueTypeNamed("INT"), second, ids, AsciiNumbers::Text);
         if (array != nullptr) {
             findLegacyCells(cursor, *array);
         }
         return first;
     }
     nextToken(cursor);
-    NumberArray offsets;
+    CellArray skipped;
+    CellArray& cells = array != nullptr ? *array : skipped;
+    cells.offsetsLayout = true;
     const ValueType& offsetType = requireValueType(cursor);
-    if (readNumbers(cursor, offsetType, first, &offsets)) {
+    if (readNumbers(cursor, offsetType, first, &cells.offsets, AsciiNumbers::Text)) {
         if (!sameKeyword(requireToken(cursor, "CONNECTIVITY"), "CONNECTIVITY")) {
             cursor.fail("OFFSETS are not followed by CONNECTIVITY");
         }
         const ValueType& idType = requireValueType(cursor);
-        readNumbers(cursor, idType, second, ids);
+        readNumbers(cursor, idType, second, ids, AsciiNumbers::Text);
     }
     if (array != nullptr) {
-        findOffsetCells(cursor, offsets, *array);
+        findOffsetCells(cursor, *array);
     }
     return first > 0 ? first - 1 : 0;
 }
@@ -291,7 +375,10 @@ struct VtkContent {
     CellArray lines;
     bool haveValues = false;  // the chosen array, complete
     NumberArray values;
+    std::string chosenName;   // of the array the values came from
+    std::vector<std::string> valueNames;  // of the POINT_DATA arrays that can give the values
     std::string scalarNames;  // of POINT_DATA SCALARS, for messages
+    std::string fieldNames;   // of POINT_DATA FIELD arrays, for messages
     bool pointAttributes = false;  // inside POINT_DATA rather than CELL_DATA
     uint64_t attributeCount = 0;   // elements of the current POINT_DATA or CELL_DATA
     std::string cutInside;         // the section a binary file ended in
@@ -330,6 +417,15 @@ void readAttribute(Cursor& cursor, VtkContent& content, const ValueType& type, u
     content.haveValues = readNumbers(cursor, type, count, &content.values);
 }
 
+// Lists a POINT_DATA array as one that can give the values.
+void addValueArray(VtkContent& content, std::string& namesOfKind, std::string_view name, bool chosen) {
+    content.valueNames.emplace_back(name);
+    namesOfKind += (namesOfKind.empty() ? "" : ", ") + std::string(name);
+    if (chosen) {
+        content.chosenName = std::string(name);
+    }
+}
+
 bool choosesScalars(const VtkContent& content, std::string_view name) {
     if (!content.pointAttributes || content.haveValues) {
         return false;
@@ -354,10 +450,11 @@ void readScalars(Cursor& cursor, VtkContent& content) {
         cursor.fail("SCALARS need a LOOKUP_TABLE line");
     }
     requireToken(cursor, "the lookup table name");
+    const bool chosen = choosesScalars(content, name);
     if (content.pointAttributes) {
-        content.scalarNames += (content.scalarNames.empty() ? "" : ", ") + std::string(name);
+        addValueArray(content, content.scalarNames, name, chosen);
     }
-    readAttribute(cursor, content, type, static_cast<uint64_t>(components), choosesScalars(content, name), where);
+    readAttribute(cursor, content, type, static_cast<uint64_t>(components), chosen, where);
 }
 
 void readField(Cursor& cursor, VtkContent& content) {
@@ -374,8 +471,11 @@ void readField(Cursor& cursor, VtkContent& content) {
         const ValueType& type = requireValueType(cursor);
         const uint64_t elements = content.attributeCount;
         content.attributeCount = tuples;
-        const bool chosen = content.pointAttributes && !content.haveValues && name == *content.valueName &&
-                            tuples == elements;
+        const bool offered = content.pointAttributes && tuples == elements;
+        const bool chosen = offered && !content.haveValues && name == *content.valueName;
+        if (offered) {
+            addValueArray(content, content.fieldNames, name, chosen);
+        }
         readAttribute(cursor, content, type, components, chosen, where);
         content.attributeCount = elements;
     }
@@ -520,7 +620,8 @@ void checkValueCount(const VtkContent& content, size_t pointCount, const std::st
     if (!content.haveValues && !content.valueName->empty() && content.cutInside.empty()) {
         throwReadError(fileName, end,
                        "no POINT_DATA SCALARS or FIELD array named " + *content.valueName + " (SCALARS: " +
-                           content.scalarNames + ")");
+                           (content.scalarNames.empty() ? "none" : content.scalarNames) + "; FIELD arrays: " +
+                           (content.fieldNames.empty() ? "none" : content.fieldNames) + ")");
     }
 }
 
@@ -529,11 +630,17 @@ void addLinesCells(const VtkContent& content, const Cursor& end, RealUnitLines& 
     const size_t pointCount = content.points.count / 3;
     checkValueCount(content, pointCount, fileName, end.where());
     const CellArray& array = content.lines;
-    for (size_t cell = 0; cell < array.cells.size(); ++cell) {
-        const CellRange range = array.cells[cell];
-        const size_t polyline = lines.startPolyline(range.end - range.begin);
-        for (size_t i = range.begin; i < range.end; ++i) {
-            const double id = array.ids[i];
+    lines.reservePolylines(array.filledCellCount);
+    CellWalker walker(array, end.bytes);
+    for (size_t cell = 0; cell < array.cellCount; ++cell) {
+        const size_t size = walker.nextCellSize();
+        // An empty cell adds no polyline: a file of nothing but empty cells costs no memory.
+        if (size == 0) {
+            continue;
+        }
+        const size_t polyline = lines.startPolyline(size);
+        for (size_t i = 0; i < size; ++i) {
+            const double id = walker.nextId();
             if (!isIndex(id) || id >= static_cast<double>(pointCount)) {
                 throwReadError(fileName, array.where,
                                "cell " + std::to_string(cell) + " names point " + numberText(id) +
@@ -570,6 +677,7 @@ void readVtkLines(std::string_view bytes, const std::string& fileName, const std
         }
     }
     addLinesCells(content, cursor, lines);
+    lines.setValueChoice(std::move(content.valueNames), content.haveValues ? content.chosenName : std::string());
     if (!content.cutInside.empty()) {
         lines.reportCut(fileName + ": " + byteLocation(bytes.size()) + ": the file ends inside " +
                         content.cutInside + (content.haveValues ? "" : ", without data values"));

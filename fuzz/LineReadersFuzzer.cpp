@@ -1,6 +1,7 @@
 // libFuzzer target for the readers of the real-unit line-data types. The first byte picks the
-// reader (its value modulo 5: VTK, MRtrix tracks, MRtrix tracks with values, TrackVis, CSV); the
-// rest is the file. For tracks with values, the next two bytes (little-endian) give the length of
+// reader (its value modulo 5: VTK, MRtrix tracks, MRtrix tracks with values, TrackVis, CSV) and
+// the value asked for by name (from 128 on "data", from 64 on "fa", else the default); the rest is
+// the file. For tracks with values, the next two bytes (little-endian) give the length of
 // the ".tck" part and the ".tsf" part follows it. Whatever the readers keep is fitted,
 // preprocessed and flattened as a load would. Reader failures are std::runtime_error and expected;
 // anything else ends the run. Run, for example:
@@ -28,8 +29,8 @@ std::ofstream discardedMessages;
 
 void readSelected(uint8_t selector, std::string_view file, RealUnitLines& lines) {
     const std::string fileName = "fuzz";
-    // Half of the inputs ask for the data value by a name the seeds use.
-    const std::string valueName = selector >= 128 ? "data" : "";
+    // Most inputs ask for the data value by a name the seeds use.
+    const std::string valueName = selector >= 128 ? "data" : selector >= 64 ? "fa" : "";
     switch (selector % 5) {
     case 0:
         readVtkLines(file, fileName, valueName, lines);

@@ -11,11 +11,12 @@ set -euo pipefail
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
           libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
-# the desktop entry and the MIME type with desktop-file-utils and shared-mime-info.
+# the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
+# ships the TrackVis files that the reader tests load.
 case "${1:-run}" in
 test)
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev dpkg-dev
-               desktop-file-utils shared-mime-info)
+               desktop-file-utils shared-mime-info python3-nibabel)
     ;;
 package) packages+=(dpkg-dev) ;;
 run) ;;

@@ -1,8 +1,11 @@
-// filumen-info: loads a line-data file the way the viewer does and prints its figures, as text or
-// as one JSON object for scripts.
+// filumen-info: loads line-data files the way the viewer does and prints their figures, as text or
+// as JSON for scripts.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,28 +19,37 @@
 namespace {
 
 const char* const usage =
-    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE\n"
+    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE...\n"
     "\n"
-    "Loads FILE like the viewer and prints the figures of its statistics window. FILE is a\n"
+    "Loads each FILE like the viewer and prints the figures of its statistics window. FILE is a\n"
     "line-data file (.obj), legacy VTK polydata (.vtk), MRtrix tracks (.tck, values from the\n"
     ".tsf file of the same name), TrackVis tracks (.trk) or a CSV table (.csv); all but .obj are\n"
-    "fitted into the unit cube, and their original bounds and data range are printed too.\n"
-    "Messages about the file (numbers that do not convert, a file cut short, skipped cells) go\n"
-    "to stderr; a file that cannot be loaded prints the reason on stderr and exits with status 1.\n"
+    "fitted into the unit cube, and their original bounds and data range are printed too, with\n"
+    "the value arrays the file offers and the one the data values came from.\n"
+    "Messages about a file (numbers that do not convert, a file cut short, skipped cells) go to\n"
+    "stderr. A file that cannot be loaded, or holds no polylines, prints the reason on stderr;\n"
+    "the other files are still loaded and printed, in order, and the exit status is 1.\n"
+    "Several files print one block each, in order; with --json one object\n"
+    "{\"files\": [...], \"unionBoundsMin\": [x, y, z], \"unionBoundsMax\": [x, y, z]} whose files\n"
+    "are the objects one FILE prints, for the files that loaded, and whose union is of their\n"
+    "bounds in their own units: the original bounds of fitted files, the [0, 1] bounds of .obj.\n"
     "\n"
     "Options:\n"
     "  --json      print one JSON object: fileName, loadingTime, preprocessTime, boundsMin,\n"
     "              boundsMax, dataMin, dataMax, lineCount, vertexCount, polylineCount,\n"
     "              maxSegmentLength, maxNeighbourLengthSum (times in seconds), fitted (true or\n"
     "              false), for fitted files originalBoundsMin, originalBoundsMax,\n"
-    "              originalDataMin, originalDataMax (as doubles), and warnings (the messages\n"
+    "              originalDataMin, originalDataMax (as doubles), valueNames (the value arrays)\n"
+    "              and valueName (the one chosen, \"\" for none), and warnings (the messages\n"
     "              about the file besides number conversions). Floats read back to the same\n"
-    "              32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\"\n"
+    "              32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\".\n"
+    "              Text that is not UTF-8 (file names) has U+FFFD for each ill-formed part\n"
     "  --vertices  add \"polylines\": [[[x, y, z, data, curvature], ...], ...], the preprocessed\n"
     "              vertices as the GPU receives them (implies --json)\n"
     "  --indices   add \"indices\": the line-strip-with-adjacency index list (implies --json)\n"
-    "  --value NAME  take the data value from the VTK SCALARS or FIELD array, CSV column or\n"
-    "              TrackVis scalar named NAME instead of the first one\n"
+    "  --value NAME  take the data value from the value array NAME (a VTK SCALARS or FIELD\n"
+    "              array, CSV column, TrackVis scalar or property, or the .tsf file of a .tck\n"
+    "              file) instead of the first one\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -46,7 +58,7 @@ struct InfoOptions {
     bool vertices = false;
     bool indices = false;
     std::string valueName;
-    std::string path;
+    std::vector<std::string> paths;
 };
 
 const std::vector<CommandLineOption> infoOptions = {{"--json", false}, {"--vertices", false}, {"--indices", false},
@@ -63,10 +75,8 @@ CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
         if (argument.option == "--value") options.valueName = argument.value;
     }
     options.json = options.json || options.vertices || options.indices;
-    std::vector<std::string_view> operands = commandLineOperands(commandLine);
-    if (operands.empty()) commandLine.error = "no FILE given";
-    if (operands.size() > 1) commandLine.error = "only one FILE, please";
-    if (operands.size() == 1) options.path = operands[0];
+    for (std::string_view operand : commandLineOperands(commandLine)) options.paths.emplace_back(operand);
+    if (options.paths.empty()) commandLine.error = "no FILE given";
     return commandLine;
 }
 
@@ -85,6 +95,10 @@ void printStatistics(const LineDataset& dataset) {
         std::printf("Original-Bounds:  (%g, %g, %g) - (%g, %g, %g)\n", low[0], low[1], low[2], high[0],
                     high[1], high[2]);
         std::printf("Original-Data:    %g - %g\n", dataset.originalDataMin, dataset.originalDataMax);
+        std::printf("Data-Value:       %s\n", dataset.valueName.empty() ? "(none: all 0)" : dataset.valueName.c_str());
+        std::string names;
+        for (const std::string& name : dataset.valueNames) names += (names.empty() ? "" : ", ") + name;
+        std::printf("Value-Names:      %s\n", names.empty() ? "(none)" : names.c_str());
     }
     std::printf("\n");
     std::printf("Loading-Time:     %.3f s\n", dataset.loadingTime);
@@ -178,6 +192,15 @@ void appendFitting(std::string& out, const LineDataset& dataset) {
         appendArrayField(out, "originalBoundsMax", dataset.originalBoundsMax);
         appendNumberField(out, "originalDataMin", dataset.originalDataMin);
         appendNumberField(out, "originalDataMax", dataset.originalDataMax);
+        appendKey(out, "valueNames");
+        out += '[';
+        for (size_t i = 0; i < dataset.valueNames.size(); ++i) {
+            if (i > 0) out += ", ";
+            appendJsonString(out, dataset.valueNames[i]);
+        }
+        out += ']';
+        appendKey(out, "valueName");
+        appendJsonString(out, dataset.valueName);
     }
 }
 
@@ -191,8 +214,9 @@ void appendWarnings(std::string& out, const LineDataset& dataset) {
     out += ']';
 }
 
-void printJson(const LineDataset& dataset, const InfoOptions& options) {
-    std::string out = "{\n  \"fileName\": ";
+// Writes the object of one file; out may hold text to write before it.
+void printJson(const LineDataset& dataset, const InfoOptions& options, std::string out = {}) {
+    out += "{\n  \"fileName\": ";
     appendJsonString(out, dataset.fileName);
     appendNumberField(out, "loadingTime", dataset.loadingTime);
     appendNumberField(out, "preprocessTime", dataset.preprocessTime);
@@ -209,7 +233,62 @@ void printJson(const LineDataset& dataset, const InfoOptions& options) {
     appendWarnings(out, dataset);
     if (options.vertices) appendPolylines(out, dataset);
     if (options.indices) appendIndices(out, dataset);
-    out += "\n}\n";
+    out += "\n}";
+    if (options.paths.size() == 1) out += '\n';
+    writeOut(out, true);
+}
+
+// The bounds of the loaded files in their own units, for several files.
+struct UnionBounds {
+    bool empty = true;
+    double min[3] = {0.0, 0.0, 0.0};
+    double max[3] = {0.0, 0.0, 0.0};
+
+    void add(const LineDataset& dataset) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const double low = dataset.fitted ? dataset.originalBoundsMin[axis] : dataset.boundsMin[axis];
+            const double high = dataset.fitted ? dataset.originalBoundsMax[axis] : dataset.boundsMax[axis];
+            min[axis] = empty ? low : std::min(min[axis], low);
+            max[axis] = empty ? high : std::max(max[axis], high);
+        }
+        empty = false;
+    }
+};
+
+// Loads the file at path and prints its figures; on failure prints why on stderr and returns
+// false. printed counts the files printed before.
+bool printFile(const std::string& path, const InfoOptions& options, size_t printed, UnionBounds& bounds) {
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    try {
+        LineDataset dataset;
+        loadLineDataFile(dataset, path, options.valueName);
+        if (dataset.vertexCount == 0) {
+            std::fprintf(stderr, "file %s holds no polylines\n", fileName.c_str());
+            return false;
+        }
+        const bool several = options.paths.size() > 1;
+        if (options.json) {
+            printJson(dataset, options, !several ? "" : printed == 0 ? "{\"files\": [\n" : ",\n");
+        } else {
+            if (printed > 0) std::printf("\n");
+            printStatistics(dataset);
+        }
+        bounds.add(dataset);
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "not enough memory to load file %s\n", fileName.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    return false;
+}
+
+void printUnionBounds(const UnionBounds& bounds) {
+    std::string out = "],\n\"unionBoundsMin\": ";
+    appendNumberArray(out, bounds.min, 3);
+    out += ",\n\"unionBoundsMax\": ";
+    appendNumberArray(out, bounds.max, 3);
+    out += "}\n";
     writeOut(out, true);
 }
 
@@ -220,22 +299,21 @@ int main(int argc, char** argv) {
     int status = finishCommandLine(parseArguments(argc, argv, options), "filumen-info", usage);
     if (status >= 0) return status;
 
-    LineDataset dataset;
-    try {
-        loadLineDataFile(dataset, options.path, options.valueName);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+    status = 0;
+    size_t printed = 0;
+    UnionBounds bounds;
+    for (const std::string& path : options.paths) {
+        if (printFile(path, options, printed, bounds)) {
+            ++printed;
+        } else {
+            status = 1;
+        }
+        std::fflush(stdout);
     }
-
-    if (options.json) {
-        printJson(dataset, options);
-    } else {
-        printStatistics(dataset);
-    }
+    if (options.json && options.paths.size() > 1 && printed > 0) printUnionBounds(bounds);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "filumen-info: could not write the output\n");
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "ui/DisplayName.h"
+
 namespace {
 
 template <typename Real>
@@ -35,7 +37,7 @@ void appendJsonInteger(std::string& out, int64_t value) {
 void appendJsonString(std::string& out, std::string_view text) {
     static const char hexDigits[] = "0123456789abcdef";
     out += '"';
-    for (char c : text) {
+    for (char c : validUtf8(text)) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

@@ -14,6 +14,7 @@ void appendJsonDouble(std::string& out, double value);
 
 void appendJsonInteger(std::string& out, int64_t value);
 
-// text as a quoted JSON string: quote, backslash and control characters escaped, other bytes
-// copied unchanged (so UTF-8 stays UTF-8).
+// text as a quoted JSON string: quote, backslash and control characters escaped, well-formed UTF-8
+// copied unchanged, and each ill-formed part of the bytes (a file name need not be UTF-8) written
+// as U+FFFD, as validUtf8 (ui/DisplayName.h) does, so that every JSON parser accepts the text.
 void appendJsonString(std::string& out, std::string_view text);

@@ -149,12 +149,19 @@ TEST(BackgroundLoader, TheCompletionStepFollowsTheFlatteningOnTheWorkerAndItsFai
 // Cancel reaches the reader through its progress; a load that ended before the cancel request was
 // seen still ends as cancelled, since the user asked for the previous data to stay.
 TEST(BackgroundLoader, CancelledLoadsEndAsCancelledWhereverTheWorkerWas) {
-    BackgroundLoader held([](LineDataset&, const std::string&, LoadProgress* progress) {
+    std::atomic<bool> measuring{false};
+    BackgroundLoader held([&](LineDataset&, const std::string&, LoadProgress* progress) {
+        progress->phase = LoadPhase::Measuring;
+        measuring = true;
         waitUntilCancelled(*progress);
         throw LoadCancelled();
     });
     held.start("held.obj");
     EXPECT_EQ(held.figures().fileName, "held.obj");
+    while (!measuring) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(held.figures().phase, LoadPhase::Measuring);
     EXPECT_FALSE(held.figures().cancelling);
     held.cancel();
     EXPECT_TRUE(held.figures().cancelling);

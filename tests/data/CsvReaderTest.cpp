@@ -71,4 +71,69 @@ TEST(CsvReader, ValueColumn) {
     EXPECT_EQ(positionsOnly.dataset.polylines[0][1].data, 0.0f);
 }
 
+// RFC 4180 quoting (separators, quotes and line ends inside quoted fields), a leading "+", and
+// semicolons or tabs as separators, found from the header line. Line numbers count the line ends
+// inside quoted fields.
+TEST(CsvReader, QuotingSignsAndSeparators) {
+    const struct {
+        const char* name;
+        std::string text;
+        ReadExpectation expected;
+    } cases[] = {
+        {"quoted fields over several lines", "id,x,y,z,note\n\"a\nb\",1,2,3,\"x\"\"\r\ny\"\n\"a\nb\",4,5,6,\"\"\nc,+7,8,9,z\n",
+         {"", {2, 1}, ""}},
+        {"line after a field over several lines", "id,x,y,z,note\n1,0,0,0,\"a\nb\nc\"\n1,0,q,0,d\n",
+         {"t.csv: line 5: column y: 'q' is not a number"}},
+        {"semicolons", "x;y;z;speed\n1;2;3;+4\n1;2;4;5\n", {"", {2}, ""}},
+        {"semicolons in a quoted comma table", "x,y,z,\"a;b;c\"\n1,2,3,4\n", {"", {1}, ""}},
+        {"tabs, empty fields around", "x\ty\tz\tname\n1\t2\t3\t\n 4\t 5 \t6\tb c\n", {"", {2}, ""}},
+        {"a quote never closed", "x,y,z\n1,2,3\n\"4,5,6\n7,8,9\n",
+         {"t.csv: line 3: a quoted field is not closed before the end of the file"}},
+        {"two signs", "x,y,z\n+-1,0,0\n", {"t.csv: line 2: column x: '+-1' is not a number"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectOutcome(readCsv(c.text), c.expected);
+    }
+    const ReadOutcome quoted = readCsv("id,x,y,z\n\"a\"\"\nb\",1,0,0\n\"a\"\"\nb\",3,0,0\n\"a\"\"b\",2,0,0\n");
+    ASSERT_EQ(polylineSizes(quoted.dataset), (std::vector<size_t>{2, 1}));
+    EXPECT_EQ(quoted.dataset.polylines[0][1].position[0], 1.0f);
+}
+
+// The value arrays are the other columns whose first field is a number; the default value is the
+// first of them, and a text column before it no longer refuses the file. Without one every value
+// is 0 and none is chosen; a name picks any column.
+TEST(CsvReader, ValueArraysAreTheNumericColumns) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string valueName;
+        Names valueNames;
+        std::string chosen;
+        double dataMax;  // the original data range's top
+    } cases[] = {
+        {"text column first", "track,x,y,z,Label,fa,md\n1,0,0,0,left,0.5,7\n1,1,0,0,right,0.75,8\n", "",
+         {"fa", "md"}, "fa", 0.75},
+        {"named column", "track,x,y,z,Label,fa,md\n1,0,0,0,left,0.5,7\n1,1,0,0,right,0.75,8\n", "MD", {"fa", "md"},
+         "md", 8.0},
+        {"only text", "x;y;z;label\n0;0;0;a\n1;0;0;b\n", "", {}, "", 0.0},
+        {"quoted number", "x,y,z,\"heat, \"\"max\"\"\"\n0,0,0,\"+3\"\n1,0,0,4\n", "", {"heat, \"max\""},
+         "heat, \"max\"", 4.0},
+        {"header only", "x,y,z,fa\n", "", {}, "", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome outcome = readCsv(c.text, c.valueName);
+        ASSERT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.dataset.valueNames, c.valueNames);
+        EXPECT_EQ(outcome.dataset.valueName, c.chosen);
+        if (!outcome.dataset.polylines.empty()) {
+            EXPECT_EQ(outcome.dataset.originalDataMax, c.dataMax);
+        }
+    }
+    expectOutcome(readCsv("x,y,z,label,fa\n0,0,0,a,1\n", "label"), {"t.csv: line 2: column label: 'a' is not a number"});
+    expectOutcome(readCsv("x,y,z,fa\n0,0,0,1\n0,0,0,high\n"), {"t.csv: line 3: column fa: 'high' is not a number"});
+}
+
 }  // namespace

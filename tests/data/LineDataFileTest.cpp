@@ -33,9 +33,9 @@ const std::string kObjText = "v 0.1 0.2 0.3\nvt 0.5\nv 0.2 0.2 0.3\nvt 0.6\nl 1 
 
 using LoadLineDataFile = TestFolder;
 
-std::string runtimeErrorOf(LineDataset& dataset, const std::string& path) {
+std::string runtimeErrorOf(LineDataset& dataset, const std::string& path, const std::string& valueName = {}) {
     try {
-        loadLineDataFile(dataset, path);
+        loadLineDataFile(dataset, path, valueName);
     } catch (const std::runtime_error& error) {
         return error.what();
     }
@@ -69,6 +69,32 @@ TEST_F(LoadLineDataFile, EveryListedTypeLoads) {
     EXPECT_TRUE(files.empty()) << files.begin()->first << " is not listed";
 }
 
+// Every name a load lists loads again as the value it names, as the viewer's choice of value does;
+// ".obj" files list none.
+TEST_F(LoadLineDataFile, EveryListedValueNameLoads) {
+    writeFile("lines.tsf", tckFileBytes(twoPolylines(), TckDatatype::Float32LE).values);
+    std::map<std::string, std::string> files = twoPolylinesByExtension();
+    files[".vtk"] = "# vtk DataFile Version 4.2\nt\nASCII\nDATASET POLYDATA\nPOINTS 3 float\n0 0 0 1 0 0 1 1 0\n"
+                    "LINES 1 4\n3 0 1 2\nPOINT_DATA 3\nSCALARS data float\nLOOKUP_TABLE default\n1 2 3\n"
+                    "FIELD more 1\nrank 1 3 int\n3 2 1\n";
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {".obj", {}}, {".vtk", {"data", "rank"}}, {".tck", {"lines.tsf"}}, {".trk", {"data"}}, {".csv", {"data"}}};
+    for (const auto& [extension, bytes] : files) {
+        SCOPED_TRACE(extension);
+        const std::string path = writeFile("lines" + extension, bytes);
+        LineDataset dataset;
+        loadLineDataFile(dataset, path);
+        EXPECT_EQ(dataset.valueNames, expected.at(extension));
+        EXPECT_EQ(dataset.valueName, dataset.valueNames.empty() ? "" : dataset.valueNames[0]);
+        for (const std::string& name : expected.at(extension)) {
+            LineDataset chosen;
+            loadLineDataFile(chosen, path, name);
+            EXPECT_EQ(chosen.valueName, name);
+            EXPECT_EQ(chosen.valueNames, dataset.valueNames);
+        }
+    }
+}
+
 // ".obj" files take the path they always took: positions clamped, not fitted.
 TEST_F(LoadLineDataFile, ObjFilesLoadAsBefore) {
     const std::string text = "v -1 0.5 2\nvt 0.25\nv 0.5 0.5 0.5\nvt 0.75\nl 1 2\n";
@@ -92,12 +118,19 @@ TEST_F(LoadLineDataFile, TrackValuesComeFromTheFileBeside) {
     EXPECT_EQ(dataset.originalDataMin, 0.0);
     EXPECT_EQ(dataset.originalDataMax, 0.0);
     EXPECT_TRUE(std::isnan(dataset.polylines[0][0].data));
+    EXPECT_TRUE(dataset.valueNames.empty());
+    EXPECT_EQ(dataset.valueName, "");
+    EXPECT_EQ(runtimeErrorOf(dataset, tracks, "fibres.tsf"),
+              "fibres.tck: no values named fibres.tsf (no fibres.tsf beside it)");
 
     writeFile("fibres.tsf", files.values);
     loadLineDataFile(dataset, tracks);
     EXPECT_NEAR(dataset.originalDataMin, 0.55, 1e-6);
     EXPECT_NEAR(dataset.originalDataMax, 1.8, 1e-6);
     EXPECT_NEAR(dataset.polylines[0][0].data, 0.8f, 1e-6f);
+    EXPECT_EQ(dataset.valueNames, std::vector<std::string>{"fibres.tsf"});
+    EXPECT_EQ(dataset.valueName, "fibres.tsf");
+    EXPECT_EQ(runtimeErrorOf(dataset, tracks, "fa"), "fibres.tck: no values named fa (the values come from fibres.tsf)");
 
     writeFile("fibres.tsf", files.tracks);
     EXPECT_EQ(runtimeErrorOf(dataset, tracks),
@@ -135,11 +168,13 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
         "1 complete polylines loaded";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + "\n");
     EXPECT_EQ(dataset.loadWarnings, std::vector<std::string>{warning});
+    EXPECT_EQ(dataset.valueNames, std::vector<std::string>{"data"});
     EXPECT_EQ(polylineSizes(dataset), std::vector<size_t>{2});
     const std::vector<Polyline> loaded = dataset.polylines;
 
     const std::string pipe = (directory / "pipe.csv").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    fs::create_directory(directory / "folder.trk");
     const struct {
         std::string path;
         std::string message;
@@ -147,8 +182,9 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
     } failures[] = {
         {writeFile("bad.csv", "a,b\n1,2\n"), "bad.csv: line 1: the header names no column x (columns x, y and z are "
                                              "needed)", "bad.csv"},
-        {pipe, "failed to load file pipe.csv", "pipe.csv"},
-        {(directory / "missing.vtk").string(), "file missing.vtk does not exist", "pipe.csv"},
+        {pipe, "pipe.csv is not a regular file", "pipe.csv"},
+        {(directory / "folder.trk").string(), "folder.trk is a directory", "folder.trk"},
+        {(directory / "missing.vtk").string(), "file missing.vtk does not exist", "folder.trk"},
     };
     for (const auto& failure : failures) {
         EXPECT_EQ(runtimeErrorOf(dataset, failure.path), failure.message);
@@ -156,12 +192,11 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
         EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
         EXPECT_FALSE(dataset.fitted);
         EXPECT_TRUE(dataset.loadWarnings.empty());
+        EXPECT_TRUE(dataset.valueNames.empty());
+        EXPECT_EQ(dataset.valueName, "");
         EXPECT_EQ(dataset.vertexCount, 0);
         EXPECT_EQ(dataset.originalDataMax, LineDataset().originalDataMax);
     }
-
-    fs::create_directory(directory / "folder.trk");
-    EXPECT_THROW(loadLineDataFile(dataset, (directory / "folder.trk").string()), fs::filesystem_error);
 }
 
 // Progress covers every byte loaded, the ".tsf" file's too; a cancelled load of any type leaves
@@ -183,7 +218,9 @@ TEST_F(LoadLineDataFile, ProgressCoversTheFilesAndCancelKeepsTheDataset) {
         const uint64_t expectedSize = bytes.size() + (extension == ".tck" ? tck.values.size() : 0);
         LineDataset loaded;
         LoadProgress progress;
+        progress.phase = LoadPhase::Uploading;  // left by a previous load
         loadLineDataFile(loaded, path, {}, &progress);
+        EXPECT_EQ(progress.phase.load(), LoadPhase::Measuring);
         EXPECT_EQ(progress.fileSize.load(), expectedSize);
         EXPECT_EQ(progress.bytesProcessed.load(), expectedSize);
         EXPECT_EQ(polylineSizes(loaded), (std::vector<size_t>{2, 3}));
@@ -191,9 +228,14 @@ TEST_F(LoadLineDataFile, ProgressCoversTheFilesAndCancelKeepsTheDataset) {
         const LineDataset before = dataset;
         LoadProgress cancelled;
         cancelled.cancelRequested = true;
+        cancelled.phase = LoadPhase::Uploading;
         EXPECT_THROW(loadLineDataFile(dataset, path, {}, &cancelled), LoadCancelled);
+        EXPECT_EQ(cancelled.phase.load(), LoadPhase::Reading);
         expectSameDataset(dataset, before);
     }
+    EXPECT_STREQ(loadPhaseLabel(LoadPhase::Reading), "Reading");
+    EXPECT_STREQ(loadPhaseLabel(LoadPhase::Measuring), "Measuring");
+    EXPECT_STREQ(loadPhaseLabel(LoadPhase::Uploading), "Uploading");
 }
 
 }  // namespace

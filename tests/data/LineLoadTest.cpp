@@ -137,33 +137,27 @@ TEST_F(LoadLineFile, ReportsMissingFileByItsName) {
     EXPECT_EQ(dataset.fileName, "");
 }
 
-TEST_F(LoadLineFile, DirectoryFailsOnSizeQuery) {
+// What is not a regular file is named for what it is, once the name was taken. Opening a pipe
+// without a writer would block the viewer for good.
+TEST_F(LoadLineFile, OtherThanRegularFilesFailWithTheirKind) {
     fs::create_directory(directory / "folder.obj");
-    LineDataset dataset;
-    try {
-        loadLineFile(dataset, (directory / "folder.obj").string());
-        ADD_FAILURE() << "no exception";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_NE(std::string(error.what()).find("file_size"), std::string::npos) << error.what();
-        EXPECT_EQ(error.path1(), directory / "folder.obj");
-        EXPECT_TRUE(error.code());
+    const std::string pipe = (directory / "pipe.obj").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    fs::create_symlink("/dev/null", directory / "device.obj");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(directory / "folder.obj").string(), "folder.obj is a directory"},
+        {makeSocket("socket.obj"), "socket.obj is not a regular file"},
+        {pipe, "pipe.obj is not a regular file"},
+        {(directory / "device.obj").string(), "device.obj is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        LineDataset dataset;
+        EXPECT_EQ(runtimeErrorOf(dataset, c.path), c.message);
+        EXPECT_EQ(dataset.fileName, fs::path(c.path).filename().string());
     }
-    EXPECT_EQ(dataset.fileName, "folder.obj");
-}
-
-TEST_F(LoadLineFile, UnopenableFileFailsToLoad) {
-    const std::string path = makeSocket("socket.obj");
-    LineDataset dataset;
-    EXPECT_EQ(runtimeErrorOf(dataset, path), "failed to load file socket.obj");
-}
-
-// Opening a pipe without a writer would block the viewer for good.
-TEST_F(LoadLineFile, NamedPipeFailsWithoutWaiting) {
-    const std::string path = (directory / "pipe.obj").string();
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
-    LineDataset dataset;
-    EXPECT_EQ(runtimeErrorOf(dataset, path), "failed to load file pipe.obj");
-    EXPECT_EQ(dataset.fileName, "pipe.obj");
 }
 
 // A failed load resets the statistics; the polylines of the previous load stay, and the file
@@ -181,7 +175,7 @@ TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
     EXPECT_EQ(describeDifference(dataset.polylines, loaded), "");
 
     loadLineFile(dataset, writeFile("first.obj", kText));
-    EXPECT_EQ(runtimeErrorOf(dataset, makeSocket("third.obj")), "failed to load file third.obj");
+    EXPECT_EQ(runtimeErrorOf(dataset, makeSocket("third.obj")), "third.obj is not a regular file");
     EXPECT_EQ(dataset.loadingTime, 0.0f);
     EXPECT_EQ(dataset.preprocessTime, 0.0f);
     expectSameFigures(dataset, LineDataset());

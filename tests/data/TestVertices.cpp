@@ -91,6 +91,8 @@ void expectSameFigures(const LineDataset& actual, const LineDataset& expected) {
     EXPECT_EQ(actual.originalDataMin, expected.originalDataMin);
     EXPECT_EQ(actual.originalDataMax, expected.originalDataMax);
     EXPECT_EQ(actual.loadWarnings, expected.loadWarnings);
+    EXPECT_EQ(actual.valueNames, expected.valueNames);
+    EXPECT_EQ(actual.valueName, expected.valueName);
 }
 
 void expectSameDataset(const LineDataset& actual, const LineDataset& expected) {

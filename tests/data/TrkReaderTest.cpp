@@ -3,15 +3,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 #include "ReadOutcome.h"
 #include "data/TrkReader.h"
 #include "tools/RealUnitWriters.h"
 
 namespace {
+
+// A little-endian file with the given scalar and property name fields (written as they stand,
+// NULs and counts included) and counts, and two tracks of two points. Scalar i of point p of
+// track t is 10 * t + p + i / 10 (t and p counted from 0); property i of track t is 100 * t + i.
+std::string trkWithNames(const std::vector<std::string>& scalarNames, int16_t scalarCount,
+                         const std::vector<std::string>& propertyNames, int16_t propertyCount) {
+    std::string bytes(1000, '\0');
+    bytes.replace(0, 6, std::string("TRACK\0", 6));
+    std::memcpy(&bytes[36], &scalarCount, 2);
+    std::memcpy(&bytes[238], &propertyCount, 2);
+    for (size_t i = 0; i < scalarNames.size(); ++i) {
+        bytes.replace(38 + 20 * i, scalarNames[i].size(), scalarNames[i]);
+    }
+    for (size_t i = 0; i < propertyNames.size(); ++i) {
+        bytes.replace(240 + 20 * i, propertyNames[i].size(), propertyNames[i]);
+    }
+    const int32_t headerSize = 1000;
+    std::memcpy(&bytes[996], &headerSize, 4);
+    const auto append = [&bytes](auto number) { bytes.append(reinterpret_cast<const char*>(&number), sizeof number); };
+    for (int track = 0; track < 2; ++track) {
+        append(int32_t{2});
+        for (int point = 0; point < 2; ++point) {
+            for (float coordinate : {float(track), float(point), 0.0f}) {
+                append(coordinate);
+            }
+            for (int i = 0; i < scalarCount; ++i) {
+                append(float(10 * track + point) + float(i) / 10);
+            }
+        }
+        for (int i = 0; i < propertyCount; ++i) {
+            append(float(100 * track + i));
+        }
+    }
+    return bytes;
+}
 
 // Track 1 starts at byte 1000 with its point count and 2 points of 16 bytes (x, y, z, data);
 // track 2 starts at 1036 and holds 3 points; the file ends at 1088.
@@ -90,7 +129,8 @@ TEST(TrkReader, ScalarChosenByName) {
     const ReadOutcome named = readTrk(file, "data");
     EXPECT_NEAR(first.dataset.polylines[0][0].data, 0.8f, 1e-6f);
     EXPECT_EQ(named.dataset.polylines[0][0].data, first.dataset.polylines[0][0].data);
-    expectOutcome(readTrk(file, "heat"), {byteAt(38) + "no scalar named heat (scalar_name: data)"});
+    expectOutcome(readTrk(file, "heat"),
+                  {byteAt(38) + "no scalar or property named heat (scalars: data; properties: none)"});
 
     // Without scalars the points are 12 bytes: the file reads as the same tracks, data 0. The data
     // values stand at 1016, 1032 (track 1) and 1052, 1068, 1084 (track 2).
@@ -101,6 +141,84 @@ TEST(TrkReader, ScalarChosenByName) {
     const ReadOutcome none = readTrk(positionsOnly);
     ASSERT_EQ(polylineSizes(none.dataset), (std::vector<size_t>{2, 3})) << none.error;
     EXPECT_EQ(none.dataset.polylines[1][2].data, 0.0f);
+}
+
+// A name field "name\0<count>" names count consecutive values. The default value is the first
+// scalar of one value; a name picks any scalar (its first value) or property (the track's value
+// at every point). Empty name fields and values past the names are "scalar N" / "property N".
+TEST(TrkReader, ValueArraysFollowTheNamesAndTheirCounts) {
+    using Names = std::vector<std::string>;
+    const std::string colours("colors\0" "3", 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string valueName;
+        Names valueNames;
+        std::string chosen;
+        float firstValue;  // of the first point, in the file's units; NaN: every value is 0
+    } cases[] = {
+        {"colour then fa", trkWithNames({colours, "fa"}, 4, {}, 0), "", {"colors", "fa"}, "fa", 0.3f},
+        {"colour chosen", trkWithNames({colours, "fa"}, 4, {}, 0), "colors", {"colors", "fa"}, "colors", 0.0f},
+        {"only a colour", trkWithNames({colours}, 3, {}, 0), "", {"colors"}, "", std::nanf("")},
+        {"no names", trkWithNames({}, 2, {}, 0), "", {"scalar 1", "scalar 2"}, "scalar 1", 0.0f},
+        {"empty name between", trkWithNames({"a", "", "b"}, 3, {}, 0), "b", {"a", "scalar 2", "b"}, "b", 0.2f},
+        {"bytes after the NUL that are no count", trkWithNames({std::string("fa\0x1", 5)}, 1, {}, 0), "", {"fa"},
+         "fa", 0.0f},
+        {"count 0 skipped", trkWithNames({std::string("gone\0" "0", 6), "fa"}, 1, {}, 0), "", {"fa"}, "fa", 0.0f},
+        {"property chosen", trkWithNames({"fa"}, 1, {std::string("mean\0" "2", 6), "length"}, 4), "length",
+         {"fa", "mean", "length", "property 4"}, "length", 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome outcome = readTrk(c.bytes, c.valueName);
+        ASSERT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.dataset.valueNames, c.valueNames);
+        EXPECT_EQ(outcome.dataset.valueName, c.chosen);
+        if (std::isnan(c.firstValue)) {
+            EXPECT_EQ(outcome.dataset.originalDataMax, 0.0);
+        } else {
+            EXPECT_NEAR(outcome.dataset.originalDataMin, c.firstValue, 1e-6);
+        }
+    }
+    expectOutcome(readTrk(trkWithNames({std::string("big\0" "9", 5)}, 3, {}, 0)),
+                  {byteAt(38) + "scalar_name 0 (big) names 9 values, but n_scalars leaves 3"});
+    expectOutcome(readTrk(trkWithNames({"fa"}, 1, {"length"}, 1), "md"),
+                  {byteAt(38) + "no scalar or property named md (scalars: fa; properties: length)"});
+}
+
+// nibabel's files with a colour of three values per point and per track: the values are read as
+// nibabel reads them (its figures below, floats written to the files).
+TEST(TrkReader, NibabelFilesWithMultiValueArrays) {
+    const float fa[8] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0.7f, 0.8f};
+    const float meanCurvature[3] = {1.11f, 2.11f, 3.11f};
+    for (const char* file : {"complex.trk", "complex_big_endian.trk"}) {
+        SCOPED_TRACE(file);
+        std::ifstream stream(std::string(FILUMEN_NIBABEL_DATA_DIR) + "/" + file, std::ios::binary);
+        ASSERT_TRUE(stream) << "python3-nibabel is not installed (scripts/install-deps.sh test)";
+        std::ostringstream bytes;
+        bytes << stream.rdbuf();
+        const ReadOutcome byDefault = readTrk(bytes.str());
+        ASSERT_EQ(byDefault.error, "");
+        EXPECT_EQ(byDefault.dataset.valueNames,
+                  (std::vector<std::string>{"colors", "fa", "mean_colors", "mean_curvature", "mean_torsion"}));
+        EXPECT_EQ(byDefault.dataset.valueName, "fa");
+        ASSERT_EQ(polylineSizes(byDefault.dataset), (std::vector<size_t>{1, 2, 5}));
+        // Within the float rounding of the offsets the range is kept in (RealUnitLines).
+        EXPECT_NEAR(byDefault.dataset.originalDataMin, fa[0], 1e-7);
+        EXPECT_NEAR(byDefault.dataset.originalDataMax, fa[7], 1e-7);
+        size_t point = 0;
+        for (const Polyline& polyline : byDefault.dataset.polylines) {
+            for (const LineVertex& vertex : polyline) {
+                EXPECT_NEAR(vertex.data, (fa[point] - fa[0]) / (fa[7] - fa[0]), 1e-6f) << point;
+                ++point;
+            }
+        }
+        const ReadOutcome curvature = readTrk(bytes.str(), "mean_curvature");
+        ASSERT_EQ(curvature.error, "");
+        EXPECT_NEAR(curvature.dataset.originalDataMin, meanCurvature[0], 1e-6);
+        EXPECT_NEAR(curvature.dataset.originalDataMax, meanCurvature[2], 1e-6);
+        EXPECT_EQ(curvature.dataset.polylines[2][4].data, 1.0f);
+    }
 }
 
 }  // namespace

@@ -107,9 +107,11 @@ TEST(VtkReader, GoodAndMalformedFiles) {
 // picks another SCALARS or FIELD array of POINT_DATA. Each array is fitted to [0, 1] on its own:
 // speed 1 2 3 4, heat 4 3 2 1, age 10 30 20 40. A missing name fails where reading ended.
 TEST(VtkReader, DataArrayChosenByName) {
+    // Neither the FIELD array of another length nor the CELL_DATA array can give point values.
     const std::string twoArrays = kAscii +
                                   "SCALARS heat float 3\nLOOKUP_TABLE default\n4 0 0 3 0 0 2 0 0 1 0 0\n"
-                                  "FIELD extra 1\nage 1 4 double\n10 30 20 40\n";
+                                  "FIELD extra 2\nage 1 4 double\n10 30 20 40\nodd 1 2 float\n1 2\n"
+                                  "CELL_DATA 2\nSCALARS cellular float\nLOOKUP_TABLE default\n1 2\n";
     const struct {
         const char* valueName;
         float middle;  // the vertex of point 2, in the middle of line 2
@@ -121,9 +123,15 @@ TEST(VtkReader, DataArrayChosenByName) {
         ASSERT_EQ(outcome.error, "");
         EXPECT_NEAR(outcome.dataset.polylines[1][1].data, c.middle, 1e-6f);
         EXPECT_NEAR(outcome.dataset.polylines[1][2].data, c.last, 1e-6f);
+        EXPECT_EQ(outcome.dataset.valueNames, (std::vector<std::string>{"speed", "heat", "age"}));
+        EXPECT_EQ(outcome.dataset.valueName, *c.valueName == '\0' ? "speed" : c.valueName);
     }
+    const ReadOutcome none = readVtk(kAscii.substr(0, kAscii.find("POINT_DATA")));
+    EXPECT_TRUE(none.dataset.valueNames.empty());
+    EXPECT_EQ(none.dataset.valueName, "");
     expectOutcome(readVtk(twoArrays, "pressure"),
-                  {"t.vtk: line 23: no POINT_DATA SCALARS or FIELD array named pressure (SCALARS: speed, heat)"});
+                  {"t.vtk: line 29: no POINT_DATA SCALARS or FIELD array named pressure (SCALARS: speed, heat; "
+                   "FIELD arrays: age)"});
 }
 
 }  // namespace

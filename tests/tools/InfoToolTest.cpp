@@ -8,9 +8,11 @@
 
 #include "JsonReader.h"
 #include "ProgramRunner.h"
+#include "data/AddressSanitizer.h"
 #include "data/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
+#include "ui/DisplayName.h"
 
 namespace {
 
@@ -150,7 +152,8 @@ void expectIndices(const JsonValue& json, const LineDataset& dataset) {
 std::vector<std::string> statisticKeysAnd(std::initializer_list<const char*> extra, bool fitted = false) {
     std::vector<std::string> keys(std::begin(statisticKeys), std::end(statisticKeys));
     if (fitted) {
-        keys.insert(keys.end(), {"originalBoundsMin", "originalBoundsMax", "originalDataMin", "originalDataMax"});
+        keys.insert(keys.end(), {"originalBoundsMin", "originalBoundsMax", "originalDataMin", "originalDataMax",
+                                 "valueNames", "valueName"});
     }
     keys.push_back("warnings");
     keys.insert(keys.end(), extra.begin(), extra.end());
@@ -241,6 +244,10 @@ TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
     }
     EXPECT_EQ(json["originalDataMin"].text, "7");
     EXPECT_EQ(json["originalDataMax"].text, "9");
+    ASSERT_EQ(json["valueNames"].items.size(), 2u);
+    EXPECT_EQ(json["valueNames"].items[0].text, "speed");
+    EXPECT_EQ(json["valueNames"].items[1].text, "heat");
+    EXPECT_EQ(json["valueName"].text, "heat");
     ASSERT_EQ(json["warnings"].items.size(), 1u);
     EXPECT_EQ(json["warnings"].items[0].text, warning);
     // Fitted: the longest side, x, spans [0, 1]; heat 9 at the first vertex is the top of the range.
@@ -251,7 +258,9 @@ TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_NE(run.out.find("Data-Bounds:  0.00000 - 1.00000\n"
                            "Original-Bounds:  (100, -20, 5) - (140, 0, 15)\n"
-                           "Original-Data:    7 - 9\n"),
+                           "Original-Data:    7 - 9\n"
+                           "Data-Value:       heat\n"
+                           "Value-Names:      speed, heat\n"),
               std::string::npos)
         << run.out;
     std::remove(fixture.path.c_str());
@@ -272,7 +281,6 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
         {{"--json", scratchPath("notes.txt")}, 1, "extension error: .txt\n"},
         {{}, 2, "filumen-info: no FILE given\n"},
         {{"--bogus", missing}, 2, "filumen-info: unknown option --bogus\n"},
-        {{missing, missing}, 2, "filumen-info: only one FILE, please\n"},
         {{missing, "--value"}, 2, "filumen-info: missing value after --value\n"},
         {{"--value", "heat", badTable}, 1,
          badTableName + ": line 1: the header names no column x (columns x, y and z are needed)\n"},
@@ -289,9 +297,194 @@ TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
 TEST(InfoTool, HelpGoesToStdout) {
     ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--help"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE\n", 0), 0u)
+    EXPECT_EQ(run.out.rfind("Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE...\n", 0), 0u)
         << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// The timings are the only figures that differ from one run to the next.
+std::string withoutTimings(const std::string& text) {
+    return std::regex_replace(text, std::regex("(Loading|Preprocess)-Time: +[0-9.]+ s"), "$1-Time");
+}
+
+// Several files print one block each in order, or one JSON object holding each file's object as
+// one file prints it, and the union of their bounds in their own units. A file that fails is named
+// on stderr, the others still print, and the status is 1.
+TEST(InfoTool, SeveralFilesPrintInOrderWithTheUnionOfTheirBounds) {
+    const Fixture lines = makeFixture("several.obj", mixedText);
+    const Fixture walk = makeFixture("several.vtk", walkVtk);
+    const std::string missing = scratchPath("gone.csv");
+    const std::string missingName = missing.substr(missing.rfind('/') + 1);
+
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {lines.path, missing, walk.path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("file " + missingName + " does not exist\n"), std::string::npos) << run.err;
+    const ProgramResult first = runProgram(FILUMEN_INFO_PATH, {lines.path});
+    const ProgramResult second = runProgram(FILUMEN_INFO_PATH, {walk.path});
+    EXPECT_EQ(withoutTimings(run.out), withoutTimings(first.out + "\n" + second.out));
+
+    run = runProgram(FILUMEN_INFO_PATH, {"--json", lines.path, missing, walk.path});
+    EXPECT_EQ(run.exitStatus, 1);
+    const JsonValue json = parseJson(run.out);
+    EXPECT_EQ(keysOf(json), (std::vector<std::string>{"files", "unionBoundsMin", "unionBoundsMax"}));
+    ASSERT_EQ(json["files"].items.size(), 2u);
+    EXPECT_EQ(keysOf(json["files"].items[0]), statisticKeysAnd({}));
+    EXPECT_EQ(keysOf(json["files"].items[1]), statisticKeysAnd({}, true));
+    expectStatistics(json["files"].items[0], lines);
+    expectStatistics(json["files"].items[1], walk);
+    // The line file's bounds lie inside [0, 1], the VTK file's in (100, -20, 5) - (140, 0, 15).
+    const double expectedMin[3] = {lines.dataset.boundsMin[0], -20, lines.dataset.boundsMin[2]};
+    const double expectedMax[3] = {140, lines.dataset.boundsMax[1], 15};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(std::strtod(json["unionBoundsMin"].items[axis].text.c_str(), nullptr), expectedMin[axis]) << axis;
+        EXPECT_EQ(std::strtod(json["unionBoundsMax"].items[axis].text.c_str(), nullptr), expectedMax[axis]) << axis;
+    }
+
+    run = runProgram(FILUMEN_INFO_PATH, {"--json", missing, missing});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    for (const Fixture* fixture : {&lines, &walk}) std::remove(fixture->path.c_str());
+}
+
+// A file without polylines fails as in the viewer, whatever its type.
+TEST(InfoTool, AFileWithoutPolylinesFails) {
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"points.obj", "v 0.1 0.2 0.3\nvt 0.5\n"}, {"header.csv", "x,y,z,fa\n"}};
+    for (const auto& c : cases) {
+        const std::string path = scratchPath(c.name);
+        writeWholeFile(path, c.text);
+        for (const bool json : {true, false}) {
+            ProgramResult run = runProgram(FILUMEN_INFO_PATH, json ? std::vector<std::string>{"--json", path}
+                                                                   : std::vector<std::string>{path});
+            EXPECT_EQ(run.exitStatus, 1) << c.name;
+            EXPECT_EQ(run.err, "file " + path.substr(path.rfind('/') + 1) + " holds no polylines\n");
+            EXPECT_EQ(run.out, "");
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// A file name that is not UTF-8 is still valid JSON: each ill-formed part becomes U+FFFD.
+TEST(InfoTool, JsonOfANameThatIsNotUtf8IsValid) {
+    const Fixture fixture = makeFixture("caf\xE9\xFF.obj", mixedText);
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--json", fixture.path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(validUtf8(run.out), run.out);
+    const std::string shown = fixture.fileName.substr(0, fixture.fileName.size() - 9) + "caf\xEF\xBF\xBD\xEF\xBF\xBD.obj";
+    EXPECT_EQ(parseJson(run.out)["fileName"].text, shown);
+    std::remove(fixture.path.c_str());
+}
+
+// Memory running out is named as the viewer names it, for every type.
+TEST(InfoTool, MemoryRunningOutIsNamed) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit leaves";
+#endif
+    // 3M rows of one id each: about 170 MB of polylines, far beyond the limit.
+    std::string table = "id,x,y,z\n";
+    for (int row = 0; row < 3000000; ++row) table += std::to_string(row) + ",0,0,0\n";
+    const std::string path = scratchPath("many.csv");
+    writeWholeFile(path, table);
+    table = std::string();
+    ProgramResult run = runProgram("/usr/bin/prlimit", {"--as=150000000", FILUMEN_INFO_PATH, path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "not enough memory to load file " + path.substr(path.rfind('/') + 1) + "\n");
+    std::remove(path.c_str());
+}
+
+// The files that cost a reader the most memory for their size, about `size` bytes each.
+std::string worstCaseFile(const std::string& name, size_t size) {
+    std::string bytes;
+    const auto repeat = [&bytes, size](const std::string& piece) {
+        while (bytes.size() + piece.size() <= size) bytes += piece;
+    };
+    const std::string vtkHead = "# vtk DataFile Version 4.2\nx\nASCII\nDATASET POLYDATA\nPOINTS 1 float\n0 0 0\n";
+    if (name == "header.csv") {  // one header line of many columns
+        bytes = "x,y,z";
+        repeat(",a");
+    } else if (name == "wide.csv") {  // as many columns, each a value array
+        std::string header = "x,y,z";
+        std::string row = "\n0,0,0";
+        while (header.size() + row.size() + 4 <= size) {
+            header += ",a";
+            row += ",1";
+        }
+        bytes = header + row + "\n";
+    } else if (name == "empty.trk") {  // tracks without points
+        bytes.assign(1000, '\0');
+        bytes.replace(0, 5, "TRACK");
+        bytes[996] = static_cast<char>(0xE8);  // hdr_size 1000, little-endian
+        bytes[997] = 3;
+        repeat(std::string(4, '\0'));
+    } else if (name == "empty.tck") {  // track ends only
+        bytes = "mrtrix tracks\ndatatype: Float32LE\nfile: . 64\nEND\n";
+        bytes.resize(64, '\0');
+        const float nan = std::nanf("");
+        repeat(std::string(reinterpret_cast<const char*>(&nan), 4) + std::string(reinterpret_cast<const char*>(&nan), 4) +
+               std::string(reinterpret_cast<const char*>(&nan), 4));
+    } else if (name == "emptycells.vtk" || name == "onepoint.vtk") {  // cells of no point or of one
+        const std::string cell = name == "onepoint.vtk" ? "1 0\n" : "0\n";
+        const size_t count = (size - vtkHead.size() - 40) / cell.size();
+        const size_t numbers = count * (cell.size() / 2);
+        bytes = vtkHead + "LINES " + std::to_string(count) + " " + std::to_string(numbers) + "\n";
+        for (size_t i = 0; i < count; ++i) bytes += cell;
+    } else if (name == "ids.csv") {  // a line id for every row
+        bytes = "id,x,y,z\n";
+        for (size_t id = 0; bytes.size() < size; ++id) bytes += std::to_string(id) + "," + std::to_string(id % 7) + ",0,0\n";
+    }
+    return bytes;
+}
+
+// filumen-info's peak memory (maximum resident set) loading path, in KiB; its status is exitStatus.
+long peakMemoryKiB(const std::string& path, int& exitStatus) {
+    const ProgramResult run = runProgram(FILUMEN_PEAK_MEMORY_PATH, {FILUMEN_INFO_PATH, path});
+    exitStatus = run.exitStatus;
+    const std::string key = "peak-resident-kib ";
+    const size_t at = run.err.rfind(key);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    return at == std::string::npos ? 0 : std::atol(run.err.c_str() + at + key.size());
+}
+
+// The files whose readers once took tens of times their size (a one-line header, tracks without
+// points, one-point cells, a table of unique ids), scaled down: what each reader holds beyond the
+// program's own start is the file and what it loads. The limits are multiples of the file's size.
+TEST(InfoTool, WorstCaseFilesTakeMemoryInProportion) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are no measure of the readers'";
+#endif
+    constexpr size_t kSize = size_t(4) << 20;
+    const std::string tiny = scratchPath("tiny.csv");
+    writeWholeFile(tiny, "x,y,z\n0,0,0\n1,1,1\n");
+    int exitStatus = 0;
+    const long startKiB = peakMemoryKiB(tiny, exitStatus);
+    std::remove(tiny.c_str());
+    const struct {
+        const char* name;
+        double limit;  // peak memory beyond the start, in multiples of the file's size
+    } cases[] = {
+        {"header.csv", 2},      // the file, and no polyline nor value name
+        {"empty.trk", 2},
+        {"empty.tck", 2},
+        {"emptycells.vtk", 2},
+        {"wide.csv", 10},       // a value name of 32 bytes for every 4 bytes of the file
+        {"ids.csv", 10},        // 56 bytes of polyline and up to 40 of id table for 9 bytes of row
+        {"onepoint.vtk", 16},   // 56 bytes of polyline for each cell of 4 bytes
+    };
+    for (const auto& c : cases) {
+        const std::string path = scratchPath(c.name);
+        writeWholeFile(path, worstCaseFile(c.name, kSize));
+        const long peakKiB = peakMemoryKiB(path, exitStatus);
+        // The files without a point hold no polylines.
+        const bool empty = std::string(c.name).find("empty") == 0 || std::string(c.name) == "header.csv";
+        EXPECT_EQ(exitStatus, empty ? 1 : 0) << c.name;
+        const double multiple = static_cast<double>(peakKiB - startKiB) * 1024 / kSize;
+        EXPECT_LT(multiple, c.limit) << c.name;
+        std::printf("%-16s peak %ld KiB, %.1f times its size beyond the start (%ld KiB)\n", c.name, peakKiB,
+                    multiple, startKiB);
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ TEST(JsonString, EscapesWhatJsonRequiresAndKeepsTheRest) {
     JsonValue parsed = parseJson(out);
     ASSERT_EQ(parsed.kind, JsonValue::Kind::String);
     EXPECT_EQ(parsed.text, original);
+
+    // Bytes that are not UTF-8 (a file name may hold any): one U+FFFD for each ill-formed part.
+    out.clear();
+    appendJsonString(out, "caf\xe9 \xe2\x82 \xff\xff.obj");
+    EXPECT_EQ(out, "\"caf\xef\xbf\xbd \xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd.obj\"");
 }
 
 TEST(JsonReader, RejectsWhatIsNotJson) {
