@@ -45,24 +45,20 @@ LineGeometryState stagedGeometry;
 // the largest datasets was seen to take, and nothing without an address-space limit.
 constexpr size_t drawWorkingMemory = size_t(256) << 20;
 
-struct LoadRequest {
-    std::string path;
-    LoadMode mode = LoadMode::Add;
-};
-// The mode of the load the loader runs; the loads asked for behind it, in order.
-LoadMode runningMode = LoadMode::Add;
-std::deque<LoadRequest> waitingLoads;
+// The load the loader runs; the loads asked for behind it, in order.
+DataLoadRequest runningLoad;
+std::deque<DataLoadRequest> waitingLoads;
 
-void startLoad(const LoadRequest& request) {
-    runningMode = request.mode;
-    dataLoader().start(request.path);
+void startLoad(const DataLoadRequest& request) {
+    runningLoad = request;
+    dataLoader().start(request.path, request.valueName);
 }
 
 void startNextWaitingLoad() {
     if (dataLoader().busy() || waitingLoads.empty()) {
         return;
     }
-    const LoadRequest next = waitingLoads.front();
+    const DataLoadRequest next = waitingLoads.front();
     waitingLoads.pop_front();
     startLoad(next);
 }
@@ -70,8 +66,9 @@ void startNextWaitingLoad() {
 // The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
 // which the frames on the main thread must not wait for, so the GPU worker does it meanwhile. The
 // failures are the messages the tool box shows.
-void stageOnWorker(FinishedLoad& load, const LoadProgress& progress) {
+void stageOnWorker(FinishedLoad& load, LoadProgress& progress) {
     const std::string& fileName = load.dataset.fileName;
+    setLoadPhase(&progress, LoadPhase::Uploading);
     try {
         runOnGpuWorker([&] { stageLineGeometry(stagedGeometry, load.vertices, load.indices, progress); });
     } catch (const GeometryUploadFailure& failure) {
@@ -85,33 +82,54 @@ void stageOnWorker(FinishedLoad& load, const LoadProgress& progress) {
     load.indices = std::vector<uint32_t>();
 }
 
-void showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
+// Removes every dataset but kept; returns whether there was one.
+bool removeAllBut(Scene& scene, DatasetId kept) {
+    std::vector<DatasetId> others;
+    for (const auto& dataset : scene.datasets()) {
+        if (dataset->id != kept) {
+            others.push_back(dataset->id);
+        }
+    }
+    for (DatasetId id : others) {
+        scene.remove(id);
+    }
+    return !others.empty();
+}
+
+// Returns whether datasets' buffers were released.
+bool showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
     const std::string fileName = load.dataset.fileName;
     const std::vector<std::string> warnings = load.dataset.loadWarnings;
     if (stagedGeometry.vertexBuffer == 0) {
         messages.report(MessageKind::LoadFailure, "file " + fileName + " holds no polylines");
-        return;
+        return false;
     }
     if (!addressSpaceHasRoom(drawWorkingMemory)) {
         messages.report(MessageKind::LoadFailure, "not enough memory to draw file " + fileName);
-        return;
+        return false;
     }
+    bool released = false;
     try {
-        // The staged buffers are complete: a Replace can drop the old datasets before the new one
-        // is added, so both are never held at once beyond the buffers already made.
-        if (runningMode == LoadMode::Replace) {
-            scene.clear();
+        if (runningLoad.mode == LoadMode::Reread) {
+            // A dataset removed while it was read again is not brought back.
+            released = scene.replaceData(runningLoad.dataset, std::move(load.dataset), stagedGeometry);
+        } else {
+            const DatasetId added = scene.add(load.path, std::move(load.dataset), stagedGeometry);
+            // Only once the new dataset is in: a failed add leaves the old ones shown.
+            if (runningLoad.mode == LoadMode::Replace) {
+                released = removeAllBut(scene, added);
+            }
         }
-        scene.add(load.path, std::move(load.dataset), stagedGeometry);
     } catch (const GeometryUploadFailure& failure) {
         messages.report(MessageKind::LoadFailure, cannotBeDrawn(fileName, failure));
-        return;
+        return false;
     }
     lastLoadedFile = load.path;
     rememberRecentFile(load.path);
     for (const std::string& warning : warnings) {
         messages.report(MessageKind::LoadWarning, warning);
     }
+    return released;
 }
 
 }  // namespace
@@ -121,13 +139,13 @@ BackgroundLoader& dataLoader() {
     return loader;
 }
 
-void requestDataLoad(const std::string& path, LoadMode mode) {
-    if (mode == LoadMode::Replace) {
+void requestDataLoad(const DataLoadRequest& request) {
+    if (request.mode == LoadMode::Replace) {
         waitingLoads.clear();
-        startLoad({path, mode});
+        startLoad(request);
         return;
     }
-    waitingLoads.push_back({path, mode});
+    waitingLoads.push_back(request);
     startNextWaitingLoad();
 }
 
@@ -136,12 +154,13 @@ void cancelDataLoads() {
     dataLoader().cancel();
 }
 
-void finishDataLoad(Scene& scene, UserMessages& messages) {
+bool finishDataLoad(Scene& scene, UserMessages& messages) {
     std::optional<FinishedLoad> load = dataLoader().takeFinished();
+    bool released = false;
     if (load) {
         switch (load->outcome) {
         case LoadOutcome::Loaded:
-            showLoadedData(*load, scene, messages);
+            released = showLoadedData(*load, scene, messages);
             break;
         case LoadOutcome::Failed:
             messages.report(MessageKind::LoadFailure, load->failure);
@@ -150,9 +169,11 @@ void finishDataLoad(Scene& scene, UserMessages& messages) {
             break;
         }
         // A load cancelled after its worker had staged it, or one that was not added, left buffers.
+        released = released || stagedGeometry.vertexBuffer != 0;
         releaseLineGeometry(stagedGeometry);
     }
     startNextWaitingLoad();
+    return released;
 }
 
 void endDataLoads() {

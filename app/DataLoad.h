@@ -10,14 +10,24 @@
 
 #include <string>
 
+#include "render/Scene.h"
+
 class BackgroundLoader;
-class Scene;
 class UserMessages;
 
 // What a finished load does to the scene.
 enum class LoadMode {
     Replace,  // the file's dataset replaces every dataset ("Load Data-File", a recent file)
     Add,      // the file's dataset joins the others ("Add Data-File", drops, the command line)
+    Reread,   // the file is read again into the dataset it was read into, with other data values
+              // (the "Datasets" window's value choice); its place, visibility and colour stay
+};
+
+struct DataLoadRequest {
+    std::string path;
+    LoadMode mode = LoadMode::Add;
+    std::string valueName;  // the value array to take the data values from; empty: the default
+    DatasetId dataset = 0;  // Reread: the dataset to read again
 };
 
 // The path of the last file added to the scene (as it was requested: absolute from the browser
@@ -27,15 +37,16 @@ extern std::string lastLoadedFile;
 // The viewer's one background loader; the tool box shows its progress and offers its "Cancel".
 BackgroundLoader& dataLoader();
 
-// Asks for path to be loaded. Replace cancels the running load and drops every load still
-// waiting, then starts; Add waits behind the running and waiting loads.
-void requestDataLoad(const std::string& path, LoadMode mode);
+// Asks for a load. Replace cancels the running load and drops every load still waiting, then
+// starts; Add and Reread wait behind the running and waiting loads.
+void requestDataLoad(const DataLoadRequest& request);
 
 // Cancels the running load and drops every load still waiting (the tool box's "Cancel").
 void cancelDataLoads();
 
 // Called by the shell once per frame, after the frame was presented: when the running load has
-// ended, adds its dataset to scene (after clearing it, for Replace), drawn from the next frame on;
+// ended, adds its dataset to scene (after clearing it, for Replace; in place of the dataset it
+// reads again, for Reread, unless that was removed meanwhile), drawn from the next frame on;
 // the file becomes lastLoadedFile and goes to the top of the recent files (ui/RecentFiles.h), and
 // what the reader warned about goes to messages. A load failure, a file without polylines
 // ("file <name> holds no polylines"), a GPU object the GL refuses ("file <name> cannot be
@@ -43,8 +54,9 @@ void cancelDataLoads();
 // driver too little address space to draw ("not enough memory to draw file <name>", see
 // platform/AddressSpace.h) leave the scene as it was and
 // go to messages as a LoadFailure; a cancelled load changes nothing and says nothing. Then starts
-// the next waiting load, if any.
-void finishDataLoad(Scene& scene, UserMessages& messages);
+// the next waiting load, if any. Returns whether buffers were released (those of the datasets a
+// Replace or a Reread replaced, or staged ones that were not added).
+bool finishDataLoad(Scene& scene, UserMessages& messages);
 
 // Cancels the running load and drops the waiting ones, waits for its worker (which ends at its
 // next step: between two buffers while it creates them) and releases what it staged; the shell

@@ -223,10 +223,17 @@ void wireUserInterface() {
     fileBrowser.setTypeFilters(lineFileTypeFilters());
 }
 
-void requestLoad(const std::string& path, LoadMode mode) {
+void requestLoad(const DataLoadRequest& request) {
     userMessages.clear(MessageKind::LoadFailure);
     userMessages.clear(MessageKind::LoadWarning);
-    requestDataLoad(path, mode);
+    requestDataLoad(request);
+}
+
+void rereadWithValue(DatasetId id, const std::string& valueName) {
+    const SceneDataset* dataset = viewerScene.find(id);
+    if (dataset != nullptr) {
+        requestLoad({dataset->path, LoadMode::Reread, valueName, id});
+    }
 }
 
 // A dataset's buffers are created in the GPU worker's context and deleted, with the dataset, in
@@ -241,10 +248,6 @@ void freeRemovedDatasetBuffers() {
     });
 }
 
-// Whether the datasets shown before a finished load were dropped by it (a LoadFile clears them).
-bool replacedBy(DatasetId firstBefore) {
-    return firstBefore != 0 && viewerScene.find(firstBefore) == nullptr;
-}
 
 }  // namespace
 
@@ -315,10 +318,10 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
 void act(const UserRequest& request) {
     switch (request.action) {
     case UserAction::LoadFile:
-        requestLoad(request.path, LoadMode::Replace);
+        requestLoad({request.path, LoadMode::Replace, {}, 0});
         break;
     case UserAction::AddFile:
-        requestLoad(request.path, LoadMode::Add);
+        requestLoad({request.path, LoadMode::Add, {}, 0});
         break;
     case UserAction::RemoveDataset:
         viewerScene.remove(request.dataset);
@@ -335,6 +338,9 @@ void act(const UserRequest& request) {
         break;
     case UserAction::SelectDataset:
         viewerScene.select(request.dataset);
+        break;
+    case UserAction::ChooseValue:
+        rereadWithValue(request.dataset, request.valueName);
         break;
     case UserAction::SaveScreenshot:
         requestScreenshot();
@@ -374,9 +380,7 @@ void runFrame() {
     for (const UserRequest& request : renderFrame()) {
         act(request);
     }
-    const DatasetId firstBefore = viewerScene.empty() ? 0 : viewerScene.datasets().front()->id;
-    finishDataLoad(viewerScene, userMessages);
-    if (replacedBy(firstBefore)) {
+    if (finishDataLoad(viewerScene, userMessages)) {
         freeRemovedDatasetBuffers();
     }
 }

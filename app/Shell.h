@@ -63,7 +63,8 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 
 // Carries out what the user asked for, the one place where the tool box's and the shortcuts'
 // requests change the viewer: LoadFile and AddFile clear the load messages and go to
-// requestDataLoad (Replace, Add); the dataset requests go to viewerScene, and a removal has the
+// requestDataLoad (Replace, Add); ChooseValue reads the dataset's file again with the chosen
+// values (Reread); the other dataset requests go to viewerScene, and a removal has the
 // GPU worker (app/GpuWorker.h) free the removed buffers at once; SaveScreenshot to
 // requestScreenshot (app/Screenshot.h); FrameScene frames the visible datasets' bounds
 // (frameScene); ResetView flyCamera.resetPose; CancelLoad cancelDataLoads; DismissMessage

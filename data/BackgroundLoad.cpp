@@ -50,9 +50,9 @@ void throwIfCancelled(const LoadProgress& progress) {
 // A cancel is honoured between the steps, so a load cancelled while it is read neither flattens
 // nor completes.
 void readAndFlatten(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
-                    LoadProgress& progress, FinishedLoad& result) {
+                    const std::string& valueName, LoadProgress& progress, FinishedLoad& result) {
     throwIfCancelled(progress);
-    load(result.dataset, path, &progress);
+    load(result.dataset, path, valueName, &progress);
     throwIfCancelled(progress);
     flattenPolylines(result.dataset, result.vertices, result.indices);
     if (complete) {
@@ -63,10 +63,11 @@ void readAndFlatten(const LineLoadFunction& load, const LoadCompletion& complete
 
 // Every failure becomes an outcome: nothing may escape a worker thread.
 void runLoad(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
-             const std::string& fileName, LoadProgress& progress, FinishedLoad& result) {
+             const std::string& valueName, const std::string& fileName, LoadProgress& progress,
+             FinishedLoad& result) {
     result.path = path;
     try {
-        readAndFlatten(load, complete, path, progress, result);
+        readAndFlatten(load, complete, path, valueName, progress, result);
         result.outcome = LoadOutcome::Loaded;
         return;
     } catch (const LoadCancelled&) {
@@ -83,8 +84,9 @@ void runLoad(const LineLoadFunction& load, const LoadCompletion& complete, const
 
 }  // namespace
 
-void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress) {
-    loadLineDataFile(dataset, path, {}, progress);
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, const std::string& valueName,
+                                  LoadProgress* progress) {
+    loadLineDataFile(dataset, path, valueName, progress);
 }
 
 BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction, LoadCompletion completion)
@@ -92,7 +94,7 @@ BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction, LoadCompletion
 
 BackgroundLoader::~BackgroundLoader() { cancelAndWait(); }
 
-void BackgroundLoader::start(const std::string& path) {
+void BackgroundLoader::start(const std::string& path, const std::string& valueName) {
     cancel();
     auto job = std::make_unique<Job>();
     job->fileName = fileNameOf(path);
@@ -100,9 +102,9 @@ void BackgroundLoader::start(const std::string& path) {
     job->predecessor = std::move(current);
     Job& started = *job;
     try {
-        started.worker = std::thread([&started, loadFunction = load, completion = complete, path] {
+        started.worker = std::thread([&started, loadFunction = load, completion = complete, path, valueName] {
             started.waitForPredecessor();
-            runLoad(loadFunction, completion, path, started.fileName, started.progress, started.result);
+            runLoad(loadFunction, completion, path, valueName, started.fileName, started.progress, started.result);
             started.finished.store(true, std::memory_order_release);
         });
     } catch (const std::system_error& failure) {

@@ -21,18 +21,22 @@
 
 struct FinishedLoad;
 
-// Reads the file at path into dataset, updating progress and honouring its cancel request (by
-// throwing LoadCancelled) as loadLineDataFile does. Failures are exceptions whose what() the user sees.
-using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path, LoadProgress* progress)>;
+// Reads the file at path into dataset, with its data values from the array valueName (empty: the
+// file's default), updating progress and honouring its cancel request (by throwing LoadCancelled)
+// as loadLineDataFile does. Failures are exceptions whose what() the user sees.
+using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path,
+                                            const std::string& valueName, LoadProgress* progress)>;
 
 // The default LineLoadFunction: loadLineDataFile, which reads every type it knows.
-void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, LoadProgress* progress);
+void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, const std::string& valueName,
+                                  LoadProgress* progress);
 
 // What the worker does with a load once it is read and flattened, before the load counts as
 // finished: the viewer puts the flattened lists on the GPU here, off the main thread. It may take
 // load.vertices and load.indices. It fails by throwing as a LineLoadFunction does: LoadCancelled
 // when progress asks for a cancel, any other exception with the message the user sees.
-using LoadCompletion = std::function<void(FinishedLoad& load, const LoadProgress& progress)>;
+// It may set progress's phase (LoadPhase::Uploading).
+using LoadCompletion = std::function<void(FinishedLoad& load, LoadProgress& progress)>;
 
 enum class LoadOutcome { Loaded, Failed, Cancelled };
 
@@ -65,10 +69,11 @@ public:
     BackgroundLoader(const BackgroundLoader&) = delete;
     BackgroundLoader& operator=(const BackgroundLoader&) = delete;
 
-    // Starts loading path on a new worker. A load not yet taken is cancelled and dropped: its
+    // Starts loading path, with its data values from the array valueName (empty: the file's
+    // default), on a new worker. A load not yet taken is cancelled and dropped: its
     // outcome is never returned. When the system refuses a thread, the load finishes at once as
     // Failed.
-    void start(const std::string& path);
+    void start(const std::string& path, const std::string& valueName = {});
 
     // Asks the running load to stop; returns at once. The load then finishes as Cancelled, even
     // when its worker had already completed it.

@@ -59,6 +59,21 @@ DatasetId Scene::add(const std::string& path, LineDataset&& data, LineGeometrySt
     return lastId;
 }
 
+bool Scene::replaceData(DatasetId id, LineDataset&& data, LineGeometryState& staged) {
+    LineGeometryState geometry = staged;
+    staged = LineGeometryState{};
+    SceneDataset* dataset = findEntry(id);
+    if (dataset == nullptr || !completeStagedGeometry(geometry)) {
+        releaseLineGeometry(geometry);
+        return false;
+    }
+    releaseLineGeometry(dataset->geometry);
+    dataset->geometry = geometry;
+    dataset->data = std::move(data);
+    placeDatasets();
+    return true;
+}
+
 DatasetId Scene::addFile(const std::string& path, const std::string& valueName) {
     LineDataset data;
     loadLineDataFile(data, path, valueName);

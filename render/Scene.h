@@ -46,6 +46,12 @@ public:
     // an id is returned. The new dataset becomes the selected one.
     DatasetId add(const std::string& path, LineDataset&& data, LineGeometryState& staged);
 
+    // Puts data and its staged buffers in place of dataset id's, which keeps its id, place in the
+    // list, visibility and colour; the old data and buffers are released. staged is empty
+    // afterwards in every case. Returns false, changing nothing, for an unknown id or staged
+    // without buffers; throws GeometryUploadFailure as add does, with the scene unchanged.
+    bool replaceData(DatasetId id, LineDataset&& data, LineGeometryState& staged);
+
     // Reads the file at path (loadLineDataFile) and adds it, for the tools and tests. Returns 0
     // when it holds no polylines; read failures are thrown as loadLineDataFile throws them.
     DatasetId addFile(const std::string& path, const std::string& valueName = {});

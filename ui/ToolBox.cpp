@@ -191,10 +191,16 @@ void drawLoadProgress(const BackgroundLoader* loader) {
     const double fileMegabytes = double(figures.fileSize) / bytesPerMegabyte;
     const double rate = figures.seconds > 0.0 ? megabytesRead / figures.seconds : 0.0;
     const float fraction = figures.fileSize > 0 ? float(double(figures.bytesRead) / double(figures.fileSize)) : 0.0f;
+    // After the file is read the bar stays full while the dataset is measured and uploaded, which
+    // can take seconds: the phase says what is going on.
     char overlay[96];
-    std::snprintf(overlay, sizeof overlay, "%.1f / %.1f MB, %.1f MB/s", megabytesRead, fileMegabytes, rate);
+    if (figures.phase == LoadPhase::Reading) {
+        std::snprintf(overlay, sizeof overlay, "%.1f / %.1f MB, %.1f MB/s", megabytesRead, fileMegabytes, rate);
+    } else {
+        std::snprintf(overlay, sizeof overlay, "%s ...", loadPhaseLabel(figures.phase));
+    }
 
-    ImGui::Text("Loading %s", shownFileName(figures.fileName).c_str());
+    ImGui::Text("%s %s", loadPhaseLabel(figures.phase), shownFileName(figures.fileName).c_str());
     ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), overlay);
     if (figures.cancelling) {
         ImGui::TextUnformatted("Cancelling ...");
@@ -414,7 +420,35 @@ void drawDatasetColor(const SceneDataset& dataset) {
     }
 }
 
-// One row: visibility, name (selects it for the statistics), counts, colour, remove.
+// The value array the data values come from, chosen among the file's arrays when it has several;
+// a choice reads the file again with that array.
+void drawValueChoice(const SceneDataset& dataset) {
+    const std::vector<std::string>& names = dataset.data.valueNames;
+    if (names.size() < 2) {
+        if (!dataset.data.valueName.empty()) {
+            ImGui::Text("Value: %s", validUtf8(dataset.data.valueName).c_str());
+        }
+        return;
+    }
+    if (!ImGui::BeginCombo("Value", validUtf8(dataset.data.valueName).c_str())) {
+        return;
+    }
+    for (size_t index = 0; index < names.size(); ++index) {
+        ImGui::PushID(static_cast<int>(index));
+        const bool current = names[index] == dataset.data.valueName;
+        if (ImGui::Selectable(validUtf8(names[index]).c_str(), current) && !current) {
+            UserRequest request;
+            request.action = UserAction::ChooseValue;
+            request.dataset = dataset.id;
+            request.valueName = names[index];
+            requests.push_back(request);
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+// One row: visibility, name (selects it for the statistics), counts, value array, colour, remove.
 void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     ImGui::PushID(static_cast<int>(dataset.id));
     bool visible = dataset.visible;
@@ -430,6 +464,7 @@ void drawDatasetRow(const SceneDataset& dataset, bool selected) {
         askAbout(UserAction::SelectDataset, dataset.id);
     }
     ImGui::Text("%d vertices, %d polylines", dataset.data.vertexCount, static_cast<int>(dataset.data.polylines.size()));
+    drawValueChoice(dataset);
     drawDatasetColor(dataset);
     ImGui::SameLine();
     if (ImGui::SmallButton("Remove")) {

@@ -17,6 +17,7 @@ enum class UserAction {
     SetStaticColor,  // dataset, color: drawn in that colour alone
     UseMapping,      // dataset: coloured by the mapping again
     SelectDataset,   // dataset: its figures go to the statistics window
+    ChooseValue,     // dataset, valueName: read its file again with the data values of that array
     SaveScreenshot,
     FrameScene,      // fit the visible datasets into the view
     ResetView,
@@ -28,6 +29,7 @@ struct UserRequest {
     UserAction action = UserAction::FrameScene;
     std::string path;
     DatasetId dataset = 0;
+    std::string valueName;
     bool visible = true;
     std::array<float, 3> color{};
     size_t message = 0;

@@ -204,6 +204,50 @@ TEST_F(ShellSceneTest, ThreeFilesAddedAtOnceEndAsThreeDatasets) {
     EXPECT_EQ(tubeColumnRuns(scenePicture()).size(), 3u);
 }
 
+// Choosing another value array in the datasets window reads that file again with it: the dataset
+// keeps its id, place, visibility and colour and takes the new values; the other stays as it was.
+TEST_F(ShellSceneTest, ChoosingAnotherValueArrayReadsTheFileAgainInPlace) {
+    ScratchFolder folder("filumen_scene_values");
+    {
+        std::ofstream csv(folder.path / "flow.csv");
+        csv << "line,x,y,z,speed,pressure\n";
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            csv << "0,1," << vertex << ",0," << vertex << "," << 100 + 10 * vertex << "\n";
+        }
+    }
+    writeVerticalLines(folder.path / "other.obj", 0.8f);
+    act(fileRequest(UserAction::AddFile, folder.path / "flow.csv"));
+    act(fileRequest(UserAction::AddFile, folder.path / "other.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const DatasetId flow = idOf("flow.csv");
+    const GpuNames otherBefore = gpuNamesOf(idOf("other.obj"));
+    ASSERT_EQ(viewerScene.find(flow)->data.valueName, "speed");
+    EXPECT_EQ(viewerScene.find(flow)->data.valueNames, (std::vector<std::string>{"speed", "pressure"}));
+    const float red[3] = {1.0f, 0.0f, 0.0f};
+    viewerScene.setStaticColor(flow, red);
+    viewerScene.setVisible(flow, false);
+
+    UserRequest choose;
+    choose.action = UserAction::ChooseValue;
+    choose.dataset = flow;
+    choose.valueName = "pressure";
+    act(choose);
+    ASSERT_TRUE(runFramesUntilLoaded());
+
+    const SceneDataset* reread = viewerScene.find(flow);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->data.valueName, "pressure");
+    EXPECT_DOUBLE_EQ(reread->data.originalDataMin, 100.0);
+    EXPECT_DOUBLE_EQ(reread->data.originalDataMax, 130.0);
+    EXPECT_FALSE(reread->visible);
+    EXPECT_TRUE(reread->useStaticColor);
+    EXPECT_EQ(sceneFileNames(), (std::vector<std::string>{"flow.csv", "other.obj"}));
+    EXPECT_EQ(viewerScene.frame().unionValues.high, 130.0) << "the common range follows the new values";
+    const GpuNames otherAfter = gpuNamesOf(idOf("other.obj"));
+    EXPECT_EQ(otherAfter.vertexBuffer, otherBefore.vertexBuffer) << "the other dataset is not read again";
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+}
+
 // Each change shows in the picture as it should, and touches no other dataset: their GL objects
 // stay the same and so do their pixels. Without datasets the picture is the background alone; a
 // LoadFile replaces every dataset.

@@ -217,7 +217,7 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
     showStatistics = false;
     renderSettings.staticRadius = 0.02f;
     flyCamera.position = Float4{0.5f, 0.5f, -1.0f, 1.0f};
-    requestDataLoad(file.string(), LoadMode::Add);
+    requestDataLoad({file.string(), LoadMode::Add, {}, 0});
     ASSERT_TRUE(runFramesUntilLoaded());
     std::filesystem::remove(file);
     ASSERT_EQ(messageTexts(), std::vector<std::string>{});

@@ -47,7 +47,7 @@ void waitUntilCancelled(const LoadProgress& progress) {
     }
 }
 
-void loadTwoPolylines(LineDataset& dataset, const std::string& path, LoadProgress*) {
+void loadTwoPolylines(LineDataset& dataset, const std::string& path, const std::string&, LoadProgress*) {
     dataset.fileName = fs::path(path).filename().string();
     dataset.polylines = {{parsedVertex(0.1f, 0.1f, 0.1f, 0.0f), parsedVertex(0.2f, 0.1f, 0.1f, 1.0f)},
                          {parsedVertex(0.5f, 0.5f, 0.5f, 0.5f)}};
@@ -64,16 +64,16 @@ TEST(BackgroundLoader, EachWayALoadEndsBecomesItsOutcome) {
     const std::vector<Case> cases = {
         {"loaded", loadTwoPolylines, LoadOutcome::Loaded, ""},
         {"load error",
-         [](LineDataset&, const std::string&, LoadProgress*) { throw std::runtime_error("extension error: .txt"); },
+         [](LineDataset&, const std::string&, const std::string&, LoadProgress*) { throw std::runtime_error("extension error: .txt"); },
          LoadOutcome::Failed, "extension error: .txt"},
         // std::bad_alloc's own text ("std::bad_alloc") says nothing to a user.
         {"memory runs out",
-         [](LineDataset& dataset, const std::string& path, LoadProgress* progress) {
-             loadTwoPolylines(dataset, path, progress);
+         [](LineDataset& dataset, const std::string& path, const std::string&, LoadProgress* progress) {
+             loadTwoPolylines(dataset, path, {}, progress);
              throw std::bad_alloc();
          },
          LoadOutcome::Failed, "not enough memory to load file big scan.obj"},
-        {"reader cancelled", [](LineDataset&, const std::string&, LoadProgress*) { throw LoadCancelled(); },
+        {"reader cancelled", [](LineDataset&, const std::string&, const std::string&, LoadProgress*) { throw LoadCancelled(); },
          LoadOutcome::Cancelled, ""},
     };
     for (const Case& c : cases) {
@@ -135,9 +135,9 @@ TEST(BackgroundLoader, TheCompletionStepFollowsTheFlatteningOnTheWorkerAndItsFai
 
     std::atomic<bool> completed{false};
     BackgroundLoader cancelled(
-        [](LineDataset& dataset, const std::string& path, LoadProgress* progress) {
+        [](LineDataset& dataset, const std::string& path, const std::string&, LoadProgress* progress) {
             waitUntilCancelled(*progress);
-            loadTwoPolylines(dataset, path, progress);
+            loadTwoPolylines(dataset, path, {}, progress);
         },
         [&](FinishedLoad&, const LoadProgress&) { completed = true; });
     cancelled.start("x.obj");
@@ -150,7 +150,7 @@ TEST(BackgroundLoader, TheCompletionStepFollowsTheFlatteningOnTheWorkerAndItsFai
 // seen still ends as cancelled, since the user asked for the previous data to stay.
 TEST(BackgroundLoader, CancelledLoadsEndAsCancelledWhereverTheWorkerWas) {
     std::atomic<bool> measuring{false};
-    BackgroundLoader held([&](LineDataset&, const std::string&, LoadProgress* progress) {
+    BackgroundLoader held([&](LineDataset&, const std::string&, const std::string&, LoadProgress* progress) {
         progress->phase = LoadPhase::Measuring;
         measuring = true;
         waitUntilCancelled(*progress);
@@ -168,8 +168,8 @@ TEST(BackgroundLoader, CancelledLoadsEndAsCancelledWhereverTheWorkerWas) {
     EXPECT_EQ(waitForOutcome(held).outcome, LoadOutcome::Cancelled);
 
     std::atomic<bool> returned{false};
-    BackgroundLoader completed([&](LineDataset& dataset, const std::string& path, LoadProgress* progress) {
-        loadTwoPolylines(dataset, path, progress);
+    BackgroundLoader completed([&](LineDataset& dataset, const std::string& path, const std::string&, LoadProgress* progress) {
+        loadTwoPolylines(dataset, path, {}, progress);
         returned = true;
     });
     completed.start("done.obj");
@@ -192,7 +192,7 @@ TEST(BackgroundLoader, ALoadThatReplacesARunningOneWaitsForItAndAloneIsReturned)
         std::lock_guard<std::mutex> lock(logMutex);
         log.push_back(entry);
     };
-    BackgroundLoader loader([&](LineDataset& dataset, const std::string& path, LoadProgress* progress) {
+    BackgroundLoader loader([&](LineDataset& dataset, const std::string& path, const std::string&, LoadProgress* progress) {
         record(path + " begins");
         if (path == "first.obj") {
             waitUntilCancelled(*progress);
@@ -200,7 +200,7 @@ TEST(BackgroundLoader, ALoadThatReplacesARunningOneWaitsForItAndAloneIsReturned)
             record(path + " ends");
             throw LoadCancelled();
         }
-        loadTwoPolylines(dataset, path, progress);
+        loadTwoPolylines(dataset, path, {}, progress);
     });
     loader.start("first.obj");
     while ([&] { std::lock_guard<std::mutex> lock(logMutex); return log.empty(); }()) {
@@ -217,7 +217,7 @@ TEST(BackgroundLoader, ALoadThatReplacesARunningOneWaitsForItAndAloneIsReturned)
 // What shutting down relies on: waiting ends a held load, and a loader destroyed while loading
 // cancels and waits instead of leaving a thread behind.
 TEST(BackgroundLoader, CancelAndWaitEndsARunningLoad) {
-    auto holdUntilCancelled = [](LineDataset&, const std::string&, LoadProgress* progress) {
+    auto holdUntilCancelled = [](LineDataset&, const std::string&, const std::string&, LoadProgress* progress) {
         waitUntilCancelled(*progress);
         throw LoadCancelled();
     };

@@ -306,7 +306,7 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 
 const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
-                                        "SetStaticColor", "UseMapping",    "SelectDataset", "SaveScreenshot",
+                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "SaveScreenshot",
                                         "FrameScene",     "ResetView",     "CancelLoad",    "DismissMessage"};
     return names[int(action)];
 }
@@ -773,7 +773,7 @@ TEST_F(ToolBoxTest, MessagesAreShownInOrderAndDismissAsksForTheirIndex) {
 TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelAsksForTheCancel) {
     constexpr uint64_t megabyte = 1024 * 1024;
     std::atomic<bool> reading{false};
-    BackgroundLoader running([&](LineDataset&, const std::string&, LoadProgress* progress) {
+    BackgroundLoader running([&](LineDataset&, const std::string&, const std::string&, LoadProgress* progress) {
         progress->fileSize = 400 * megabyte;
         progress->bytesProcessed = 100 * megabyte;
         reading = true;
@@ -789,7 +789,7 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelAsksForTheCancel) {
     while (!reading) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    expectInOrder(toolBoxText(), {"View\n", "Loading big scan.obj\n", "100.0 / 400.0 MB, ", " MB/s\n", "Cancel\n",
+    expectInOrder(toolBoxText(), {"View\n", "Reading big scan.obj\n", "100.0 / 400.0 MB, ", " MB/s\n", "Cancel\n",
                                   "Background\n"});
 
     click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel"})));
@@ -797,7 +797,7 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelAsksForTheCancel) {
     EXPECT_FALSE(running.figures().cancelling) << "the cancel is the shell's to carry out";
 
     running.cancel();
-    expectInOrder(toolBoxText(), {"Loading big scan.obj\n", "Cancelling ...\n", "Background\n"});
+    expectInOrder(toolBoxText(), {"Reading big scan.obj\n", "Cancelling ...\n", "Background\n"});
     std::optional<FinishedLoad> finished;
     while (!finished) {
         finished = running.takeFinished();
@@ -809,6 +809,68 @@ TEST_F(ToolBoxTest, ARunningLoadShowsItsProgressAndCancelAsksForTheCancel) {
 
 ImGuiID recentFileItem(const ImGuiWindow* list, int index, const char* name) {
     return ImHashStr(name, 0, ImHashData(&index, sizeof index, list->ID));
+}
+
+// Once the file is read the bar stays full while the dataset is measured and put on the GPU:
+// the phase takes the place of the megabytes, so the load never looks stuck at 100 %.
+TEST_F(ToolBoxTest, ALoadPastItsReadingShowsItsPhase) {
+    for (const LoadPhase phase : {LoadPhase::Measuring, LoadPhase::Uploading}) {
+        const std::string label = loadPhaseLabel(phase);
+        SCOPED_TRACE(label);
+        std::atomic<bool> reached{false};
+        BackgroundLoader running([&](LineDataset&, const std::string&, const std::string&, LoadProgress* progress) {
+            progress->fileSize = 1024;
+            progress->bytesProcessed = 1024;
+            setLoadPhase(progress, phase);
+            reached = true;
+            while (!progress->cancelRequested) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            throw LoadCancelled();
+        });
+        loader = &running;
+        running.start("/data/scan.obj");
+        while (!reached) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::string text = toolBoxText();
+        expectInOrder(text, {label + " scan.obj\n", label + " ...\n", "Cancel\n"});
+        expectAbsent(text, {"MB/s"});
+        running.cancelAndWait();
+        loader = nullptr;
+    }
+}
+
+// A file with several value arrays offers them in a "Value" list; choosing another asks for the
+// file to be read again with it. A file with one names it; a file with none shows nothing.
+TEST_F(ToolBoxTest, DatasetsWindowOffersTheValueArraysOfTheFile) {
+    LineDataset tracts = namedDataset("tracts.trk", 2);
+    tracts.valueNames = {"fa", "md", "colors"};
+    tracts.valueName = "fa";
+    LineDataset flow = namedDataset("flow.vtk", 2);
+    flow.valueNames = {"speed"};
+    flow.valueName = "speed";
+    const DatasetId tractsId = addDataset("/data/tracts.trk", std::move(tracts));
+    addDataset("/data/flow.vtk", std::move(flow));
+    addDataset("/data/plain.obj", namedDataset("plain.obj", 1));
+    settle();
+    const std::string listed = datasetsText();
+    expectInOrder(listed, {"tracts.trk\n", "fa", "Value\n", "flow.vtk\n", "Value: speed\n", "plain.obj\n"});
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 'V'), 2) << "no value line for plain.obj:\n" << listed;
+
+    const ImGuiWindow* window = datasetsWindow();
+    click(findInWindow(window, idUnder(rowScope(window, tractsId), {"Value"})));
+    frame();  // a popup is laid out unseen in its first frame
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_GT(g.OpenPopupStack.Size, 0);
+    const ImGuiWindow* list = g.OpenPopupStack.back().Window;
+    take();
+    const int second = 1;  // the entries are told apart by their index
+    click(findInWindow(list, idUnder(ImHashData(&second, sizeof second, list->ID), {"md"})));
+    const UserRequest chosen = onlyRequest(take(), UserAction::ChooseValue);
+    EXPECT_EQ(chosen.dataset, tractsId);
+    EXPECT_EQ(chosen.valueName, "md");
+    EXPECT_EQ(scene->find(tractsId)->data.valueName, "fa") << "reading it again is the shell's to do";
 }
 
 TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheView) {
