@@ -1,6 +1,9 @@
 #include "app/DataLoad.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -35,15 +38,17 @@ std::string cannotBeDrawn(const std::string& fileName, const GeometryUploadFailu
     return "file " + fileName + " cannot be drawn: " + oneLine(failure.what());
 }
 
-// The buffers of the last load the worker staged. The worker writes them while it runs; the main
-// thread takes them over or releases them only once the worker has ended.
-LineGeometryState stagedGeometry;
-
 // Address space the driver needs free to draw: the software renderer takes working memory for
 // each draw without checking that it got it (see platform/AddressSpace.h). A dataset whose buffers
 // leave less than this is refused, not drawn into a crash. 256 MiB is several times what a frame of
 // the largest datasets was seen to take, and nothing without an address-space limit.
 constexpr size_t drawWorkingMemory = size_t(256) << 20;
+
+// The loader reads files on a thread of its own; it is the only loader of the viewer.
+BackgroundLoader& dataLoader() {
+    static BackgroundLoader loader;
+    return loader;
+}
 
 // The load the loader runs; the loads asked for behind it, in order.
 DataLoadRequest runningLoad;
@@ -54,6 +59,7 @@ void startLoad(const DataLoadRequest& request) {
     dataLoader().start(request.path, request.valueName);
 }
 
+// The next file is read while the previous one is uploaded.
 void startNextWaitingLoad() {
     if (dataLoader().busy() || waitingLoads.empty()) {
         return;
@@ -63,23 +69,56 @@ void startNextWaitingLoad() {
     startLoad(next);
 }
 
-// The loader's completion, on its worker: filling the buffers costs seconds for a large dataset,
-// which the frames on the main thread must not wait for, so the GPU worker does it meanwhile. The
-// failures are the messages the tool box shows.
-void stageOnWorker(FinishedLoad& load, LoadProgress& progress) {
-    const std::string& fileName = load.dataset.fileName;
-    setLoadPhase(&progress, LoadPhase::Uploading);
+// A load that was read, while the GPU worker fills its buffers: that costs seconds for a large
+// dataset, which the frames on the main thread must not wait for. The GPU worker writes staged,
+// failure and done; the main thread reads them only once it has seen done, and keeps the upload
+// until then, even when it was dropped (a cancel, a Replace asked for meanwhile).
+struct Upload {
+    DataLoadRequest request;
+    FinishedLoad load;
+    LoadProgress progress;  // its cancelRequested stops the worker between the two buffers
+    LineGeometryState staged;
+    std::string failure;    // what to tell the user; empty after success or a cancel
+    bool dropped = false;
+    std::chrono::steady_clock::time_point startTime;
+    std::atomic<bool> done{false};
+};
+std::unique_ptr<Upload> upload;
+
+// On the GPU worker. Every failure becomes the message the tool box shows: nothing may escape.
+void stageUpload(Upload& job) {
+    const std::string& fileName = job.load.dataset.fileName;
     try {
-        runOnGpuWorker([&] { stageLineGeometry(stagedGeometry, load.vertices, load.indices, progress); });
+        stageLineGeometry(job.staged, job.load.vertices, job.load.indices, job.progress);
     } catch (const GeometryUploadFailure& failure) {
-        throw std::runtime_error(cannotBeDrawn(fileName, failure));
+        job.failure = cannotBeDrawn(fileName, failure);
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error("not enough memory to draw file " + fileName);
+        job.failure = "not enough memory to draw file " + fileName;
+    } catch (const LoadCancelled&) {
     }
-    // The buffers hold them now; freeing them here spares the main thread (assigning {} would keep
-    // the memory).
-    load.vertices = std::vector<LineVertex>();
-    load.indices = std::vector<uint32_t>();
+    // The buffers hold them now (assigning {} would keep the memory).
+    job.load.vertices = std::vector<LineVertex>();
+    job.load.indices = std::vector<uint32_t>();
+    job.done.store(true, std::memory_order_release);
+}
+
+void startUpload(FinishedLoad&& load, const DataLoadRequest& request) {
+    upload = std::make_unique<Upload>();
+    upload->request = request;
+    upload->load = std::move(load);
+    upload->startTime = std::chrono::steady_clock::now();
+    Upload* job = upload.get();
+    if (!postToGpuWorker([job] { stageUpload(*job); })) {
+        job->failure = "file " + job->load.dataset.fileName + " cannot be drawn: the GPU worker is not running";
+        job->done = true;
+    }
+}
+
+void dropUpload() {
+    if (upload) {
+        upload->dropped = true;
+        upload->progress.cancelRequested = true;
+    }
 }
 
 // Removes every dataset but kept; returns whether there was one.
@@ -96,11 +135,17 @@ bool removeAllBut(Scene& scene, DatasetId kept) {
     return !others.empty();
 }
 
-// Returns whether datasets' buffers were released.
-bool showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
+// Adds the uploaded dataset to scene, or says why not. Returns whether datasets' buffers were
+// released.
+bool showUploadedData(Upload& job, Scene& scene, UserMessages& messages) {
+    FinishedLoad& load = job.load;
     const std::string fileName = load.dataset.fileName;
     const std::vector<std::string> warnings = load.dataset.loadWarnings;
-    if (stagedGeometry.vertexBuffer == 0) {
+    if (!job.failure.empty()) {
+        messages.report(MessageKind::LoadFailure, job.failure);
+        return false;
+    }
+    if (job.staged.vertexBuffer == 0) {
         messages.report(MessageKind::LoadFailure, "file " + fileName + " holds no polylines");
         return false;
     }
@@ -110,13 +155,13 @@ bool showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
     }
     bool released = false;
     try {
-        if (runningLoad.mode == LoadMode::Reread) {
+        if (job.request.mode == LoadMode::Reread) {
             // A dataset removed while it was read again is not brought back.
-            released = scene.replaceData(runningLoad.dataset, std::move(load.dataset), stagedGeometry);
+            released = scene.replaceData(job.request.dataset, std::move(load.dataset), job.staged);
         } else {
-            const DatasetId added = scene.add(load.path, std::move(load.dataset), stagedGeometry);
+            const DatasetId added = scene.add(load.path, std::move(load.dataset), job.staged);
             // Only once the new dataset is in: a failed add leaves the old ones shown.
-            if (runningLoad.mode == LoadMode::Replace) {
+            if (job.request.mode == LoadMode::Replace) {
                 released = removeAllBut(scene, added);
             }
         }
@@ -134,14 +179,10 @@ bool showLoadedData(FinishedLoad& load, Scene& scene, UserMessages& messages) {
 
 }  // namespace
 
-BackgroundLoader& dataLoader() {
-    static BackgroundLoader loader(loadLineDataFileWithProgress, stageOnWorker);
-    return loader;
-}
-
 void requestDataLoad(const DataLoadRequest& request) {
     if (request.mode == LoadMode::Replace) {
         waitingLoads.clear();
+        dropUpload();
         startLoad(request);
         return;
     }
@@ -152,25 +193,47 @@ void requestDataLoad(const DataLoadRequest& request) {
 void cancelDataLoads() {
     waitingLoads.clear();
     dataLoader().cancel();
+    dropUpload();
+}
+
+bool dataLoadsBusy() { return dataLoader().busy() || upload != nullptr || !waitingLoads.empty(); }
+
+std::optional<LoadFigures> dataLoadFigures() {
+    if (upload && !upload->done.load(std::memory_order_acquire)) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - upload->startTime;
+        LoadFigures figures;
+        figures.fileName = upload->load.dataset.fileName;
+        figures.seconds = elapsed.count();
+        figures.cancelling = upload->dropped;
+        figures.phase = LoadPhase::Uploading;
+        return figures;
+    }
+    if (dataLoader().busy()) {
+        return dataLoader().figures();
+    }
+    return std::nullopt;
 }
 
 bool finishDataLoad(Scene& scene, UserMessages& messages) {
-    std::optional<FinishedLoad> load = dataLoader().takeFinished();
-    bool released = false;
-    if (load) {
-        switch (load->outcome) {
-        case LoadOutcome::Loaded:
-            released = showLoadedData(*load, scene, messages);
-            break;
-        case LoadOutcome::Failed:
-            messages.report(MessageKind::LoadFailure, load->failure);
-            break;
-        case LoadOutcome::Cancelled:
-            break;
+    // One upload at a time: a load read meanwhile waits in the loader until this one is done.
+    if (!upload) {
+        if (std::optional<FinishedLoad> load = dataLoader().takeFinished()) {
+            if (load->outcome == LoadOutcome::Loaded) {
+                startUpload(std::move(*load), runningLoad);
+            } else if (load->outcome == LoadOutcome::Failed) {
+                messages.report(MessageKind::LoadFailure, load->failure);
+            }
         }
-        // A load cancelled after its worker had staged it, or one that was not added, left buffers.
-        released = released || stagedGeometry.vertexBuffer != 0;
-        releaseLineGeometry(stagedGeometry);
+    }
+    bool released = false;
+    if (upload && upload->done.load(std::memory_order_acquire)) {
+        if (!upload->dropped) {
+            released = showUploadedData(*upload, scene, messages);
+        }
+        // Buffers not taken by the scene: a dropped upload, a refused dataset.
+        released = released || upload->staged.vertexBuffer != 0;
+        releaseLineGeometry(upload->staged);
+        upload.reset();
     }
     startNextWaitingLoad();
     return released;
@@ -179,5 +242,11 @@ bool finishDataLoad(Scene& scene, UserMessages& messages) {
 void endDataLoads() {
     waitingLoads.clear();
     dataLoader().cancelAndWait();
-    releaseLineGeometry(stagedGeometry);
+    dropUpload();
+    if (upload) {
+        // The GPU worker runs its tasks in order: once this returns, the upload is done.
+        runOnGpuWorker([] {});
+        releaseLineGeometry(upload->staged);
+        upload.reset();
+    }
 }

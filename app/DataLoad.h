@@ -1,18 +1,22 @@
 #pragma once
 // The viewer's load path: the one way a line-data file becomes a dataset of the scene, whether it
 // was chosen in the file browser, dropped on the window, named on the command line or picked from
-// the recent files. Reading, parsing, preprocessing and flattening run on a worker thread
-// (BackgroundLoader, data/BackgroundLoad.h), and the new buffers are created on the GPU worker
-// (app/GpuWorker.h), whose context shares them with the main one; the main thread adds them to
-// the scene between two frames. The GPU worker must run while loads do. Loads run one after another in the order asked. Main thread only.
+// the recent files. Reading, parsing, preprocessing and flattening run on the loader's thread
+// (BackgroundLoader, data/BackgroundLoad.h); once the main thread has taken the read load, the GPU
+// worker (app/GpuWorker.h), whose context shares objects with the main one, creates its buffers;
+// the main thread adds them to the scene between two frames. Nothing on those threads calls back
+// into this file: the main thread takes what they finished. The GPU worker must run while loads
+// do. Loads run one after another in the order asked. Main thread only.
 //
 // A load that fails in any way leaves the scene as it was and says why.
 
+#include <optional>
 #include <string>
+
+#include "data/BackgroundLoad.h"
 
 #include "render/Scene.h"
 
-class BackgroundLoader;
 class UserMessages;
 
 // What a finished load does to the scene.
@@ -34,14 +38,19 @@ struct DataLoadRequest {
 // and the recent files); empty before. Screenshots go next to it.
 extern std::string lastLoadedFile;
 
-// The viewer's one background loader; the tool box shows its progress and offers its "Cancel".
-BackgroundLoader& dataLoader();
+// Whether a load is being read or uploaded, or waits for its turn.
+bool dataLoadsBusy();
+
+// What the tool box shows of the running load: the loader's figures while it reads and measures,
+// the phase Uploading while its buffers are made; nothing when no load runs.
+std::optional<LoadFigures> dataLoadFigures();
 
 // Asks for a load. Replace cancels the running load and drops every load still waiting, then
 // starts; Add and Reread wait behind the running and waiting loads.
 void requestDataLoad(const DataLoadRequest& request);
 
-// Cancels the running load and drops every load still waiting (the tool box's "Cancel").
+// Cancels the running load (its reading or its upload) and drops every load still waiting (the
+// tool box's "Cancel").
 void cancelDataLoads();
 
 // Called by the shell once per frame, after the frame was presented: when the running load has

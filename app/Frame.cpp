@@ -24,7 +24,7 @@ std::vector<UserRequest> drawFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, &dataLoader()});
+    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures()});
     ImGui::Render();
     saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

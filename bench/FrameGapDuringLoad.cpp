@@ -30,7 +30,7 @@ double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
 std::vector<double> frameGapsWhileLoading() {
     std::vector<double> gaps;
     Clock::time_point last = Clock::now();
-    while (dataLoader().busy()) {
+    while (dataLoadsBusy()) {
         processPendingEvents();
         runFrame();
         const Clock::time_point now = Clock::now();

@@ -47,27 +47,22 @@ void throwIfCancelled(const LoadProgress& progress) {
     }
 }
 
-// A cancel is honoured between the steps, so a load cancelled while it is read neither flattens
-// nor completes.
-void readAndFlatten(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
-                    const std::string& valueName, LoadProgress& progress, FinishedLoad& result) {
+// A cancel is honoured between the steps, so a load cancelled while it is read does not flatten.
+void readAndFlatten(const LineLoadFunction& load, const std::string& path, const std::string& valueName,
+                    LoadProgress& progress, FinishedLoad& result) {
     throwIfCancelled(progress);
     load(result.dataset, path, valueName, &progress);
     throwIfCancelled(progress);
     flattenPolylines(result.dataset, result.vertices, result.indices);
-    if (complete) {
-        throwIfCancelled(progress);
-        complete(result, progress);
-    }
 }
 
 // Every failure becomes an outcome: nothing may escape a worker thread.
-void runLoad(const LineLoadFunction& load, const LoadCompletion& complete, const std::string& path,
+void runLoad(const LineLoadFunction& load, const std::string& path,
              const std::string& valueName, const std::string& fileName, LoadProgress& progress,
              FinishedLoad& result) {
     result.path = path;
     try {
-        readAndFlatten(load, complete, path, valueName, progress, result);
+        readAndFlatten(load, path, valueName, progress, result);
         result.outcome = LoadOutcome::Loaded;
         return;
     } catch (const LoadCancelled&) {
@@ -89,8 +84,7 @@ void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path,
     loadLineDataFile(dataset, path, valueName, progress);
 }
 
-BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction, LoadCompletion completion)
-    : load(std::move(loadFunction)), complete(std::move(completion)) {}
+BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction) : load(std::move(loadFunction)) {}
 
 BackgroundLoader::~BackgroundLoader() { cancelAndWait(); }
 
@@ -102,9 +96,9 @@ void BackgroundLoader::start(const std::string& path, const std::string& valueNa
     job->predecessor = std::move(current);
     Job& started = *job;
     try {
-        started.worker = std::thread([&started, loadFunction = load, completion = complete, path, valueName] {
+        started.worker = std::thread([&started, loadFunction = load, path, valueName] {
             started.waitForPredecessor();
-            runLoad(loadFunction, completion, path, valueName, started.fileName, started.progress, started.result);
+            runLoad(loadFunction, path, valueName, started.fileName, started.progress, started.result);
             started.finished.store(true, std::memory_order_release);
         });
     } catch (const std::system_error& failure) {

@@ -31,12 +31,6 @@ using LineLoadFunction = std::function<void(LineDataset& dataset, const std::str
 void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, const std::string& valueName,
                                   LoadProgress* progress);
 
-// What the worker does with a load once it is read and flattened, before the load counts as
-// finished: the viewer puts the flattened lists on the GPU here, off the main thread. It may take
-// load.vertices and load.indices. It fails by throwing as a LineLoadFunction does: LoadCancelled
-// when progress asks for a cancel, any other exception with the message the user sees.
-// It may set progress's phase (LoadPhase::Uploading).
-using LoadCompletion = std::function<void(FinishedLoad& load, LoadProgress& progress)>;
 
 enum class LoadOutcome { Loaded, Failed, Cancelled };
 
@@ -44,8 +38,8 @@ struct FinishedLoad {
     std::string path;                 // as given to start
     LoadOutcome outcome = LoadOutcome::Failed;
     LineDataset dataset;              // Loaded: read and preprocessed; may hold no vertex
-    std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset, unless the
-    std::vector<uint32_t> indices;    // LoadCompletion took them
+    std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset
+    std::vector<uint32_t> indices;
     std::string failure;              // Failed: the loader's message; memory running out reads
                                       // "not enough memory to load file <name>"
 };
@@ -62,8 +56,7 @@ struct LoadFigures {
 
 class BackgroundLoader {
 public:
-    // complete, when given, runs on the worker after each load that was read and flattened.
-    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress, LoadCompletion complete = nullptr);
+    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress);
     // Cancels a running load and waits for its worker.
     ~BackgroundLoader();
     BackgroundLoader(const BackgroundLoader&) = delete;
@@ -95,6 +88,5 @@ public:
 private:
     struct Job;
     LineLoadFunction load;
-    LoadCompletion complete;
     std::unique_ptr<Job> current;  // the newest load; it owns the cancelled one it waits for
 };

@@ -181,16 +181,19 @@ void drawMessages(const UserMessages& messages) {
     }
 }
 
-void drawLoadProgress(const BackgroundLoader* loader) {
-    if (loader == nullptr || !loader->busy()) {
+void drawLoadProgress(const std::optional<LoadFigures>& loading) {
+    if (!loading) {
         return;
     }
-    const LoadFigures figures = loader->figures();
+    const LoadFigures& figures = *loading;
     constexpr double bytesPerMegabyte = 1024.0 * 1024.0;
     const double megabytesRead = double(figures.bytesRead) / bytesPerMegabyte;
     const double fileMegabytes = double(figures.fileSize) / bytesPerMegabyte;
     const double rate = figures.seconds > 0.0 ? megabytesRead / figures.seconds : 0.0;
-    const float fraction = figures.fileSize > 0 ? float(double(figures.bytesRead) / double(figures.fileSize)) : 0.0f;
+    // Past reading the file is read whole.
+    const bool read = figures.phase != LoadPhase::Reading;
+    const float fraction =
+        read ? 1.0f : figures.fileSize > 0 ? float(double(figures.bytesRead) / double(figures.fileSize)) : 0.0f;
     // After the file is read the bar stays full while the dataset is measured and uploaded, which
     // can take seconds: the phase says what is going on.
     char overlay[96];
@@ -324,7 +327,7 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     ImGui::SetWindowPos(ImVec2(-1.0f, -1.0f), ImGuiCond_Once);
     drawMenuBar(view.scene);
     drawMessages(view.messages);
-    drawLoadProgress(view.loader);
+    drawLoadProgress(view.loading);
     drawBackgroundSection();
     drawDebugSection();
     drawColorSection();

@@ -9,6 +9,7 @@
 // Needs a Dear ImGui context, but no GL.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "data/BackgroundLoad.h"
@@ -20,9 +21,9 @@
 struct ToolBoxView {
     const Scene& scene;
     const UserMessages& messages;
-    // The running load, shown below the menu bar with a progress bar and "Cancel"; nullptr or an
-    // idle loader shows nothing.
-    const BackgroundLoader* loader = nullptr;
+    // The running load, shown below the menu bar with a progress bar and "Cancel"; nothing while
+    // no load runs.
+    std::optional<LoadFigures> loading;
 };
 
 // Lays out the tool box, the statistics and datasets windows, the colour legend

@@ -40,7 +40,7 @@ inline bool processEventsUntil(const std::function<bool()>& condition) {
 inline bool runFramesUntilLoaded() {
     return processEventsUntil([] {
         runFrame();
-        return !dataLoader().busy();
+        return !dataLoadsBusy();
     });
 }
 

@@ -399,7 +399,7 @@ TEST_F(ShellSceneTest, RequestsDuringALoadEndCleanly) {
     const auto startLargeAdd = [&] {
         act(fileRequest(UserAction::AddFile, large));
         runFrame();
-        ASSERT_TRUE(dataLoader().busy()) << "the large file loads for longer than a frame";
+        ASSERT_TRUE(dataLoadsBusy()) << "the large file loads for longer than a frame";
     };
 
     {
@@ -430,7 +430,7 @@ TEST_F(ShellSceneTest, RequestsDuringALoadEndCleanly) {
         ASSERT_NO_FATAL_FAILURE(startLargeAdd());
         act(fileRequest(UserAction::AddFile, folder.path / "left.obj"));  // waiting behind it
         shutDown();
-        EXPECT_FALSE(dataLoader().busy());
+        EXPECT_FALSE(dataLoadsBusy());
         EXPECT_TRUE(viewerScene.empty());
         // The loads start afresh with the next start-up, without the one that was waiting.
         startUp();

@@ -98,52 +98,28 @@ TEST(BackgroundLoader, EachWayALoadEndsBecomesItsOutcome) {
     }
 }
 
-// The completion step (the viewer's GPU upload) runs on the worker once the load is flattened; its
-// failures become outcomes like the reader's. A load cancelled while it is read never reaches it.
-TEST(BackgroundLoader, TheCompletionStepFollowsTheFlatteningOnTheWorkerAndItsFailuresAreOutcomes) {
-    struct Case {
-        const char* name;
-        LoadCompletion complete;
-        LoadOutcome outcome;
-        std::string failure;
-    };
-    const std::thread::id starter = std::this_thread::get_id();
-    const std::vector<Case> cases = {
-        {"takes the flattened lists",
-         [&](FinishedLoad& load, const LoadProgress&) {
-             EXPECT_NE(std::this_thread::get_id(), starter);
-             EXPECT_EQ(load.vertices.size(), 3u);
-             EXPECT_EQ(load.indices.size(), 4u);
-             load.vertices.clear();
-         },
-         LoadOutcome::Loaded, ""},
-        {"refused", [](FinishedLoad&, const LoadProgress&) { throw std::runtime_error("file x.obj cannot be drawn"); },
-         LoadOutcome::Failed, "file x.obj cannot be drawn"},
-        {"cancelled midway", [](FinishedLoad&, const LoadProgress&) { throw LoadCancelled(); },
-         LoadOutcome::Cancelled, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        BackgroundLoader loader(loadTwoPolylines, c.complete);
-        loader.start("x.obj");
-        const FinishedLoad finished = waitForOutcome(loader);
-        EXPECT_EQ(finished.outcome, c.outcome);
-        EXPECT_EQ(finished.failure, c.failure);
-        EXPECT_TRUE(finished.vertices.empty());
-        EXPECT_EQ(finished.dataset.polylines.size(), c.outcome == LoadOutcome::Loaded ? 2u : 0u);
-    }
+// A finished load carries the flattened lists the GPU upload takes, made on the worker; a load
+// cancelled while it is read is never flattened.
+TEST(BackgroundLoader, AFinishedLoadCarriesTheFlattenedListsAndACancelledOneNone) {
+    BackgroundLoader loader(loadTwoPolylines);
+    loader.start("x.obj");
+    const FinishedLoad finished = waitForOutcome(loader);
+    EXPECT_EQ(finished.outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(finished.dataset.polylines.size(), 2u);
+    EXPECT_EQ(finished.vertices.size(), 3u);
+    EXPECT_EQ(finished.indices.size(), 4u);
 
-    std::atomic<bool> completed{false};
     BackgroundLoader cancelled(
         [](LineDataset& dataset, const std::string& path, const std::string&, LoadProgress* progress) {
             waitUntilCancelled(*progress);
             loadTwoPolylines(dataset, path, {}, progress);
-        },
-        [&](FinishedLoad&, const LoadProgress&) { completed = true; });
+        });
     cancelled.start("x.obj");
     cancelled.cancel();
-    EXPECT_EQ(waitForOutcome(cancelled).outcome, LoadOutcome::Cancelled);
-    EXPECT_FALSE(completed);
+    const FinishedLoad dropped = waitForOutcome(cancelled);
+    EXPECT_EQ(dropped.outcome, LoadOutcome::Cancelled);
+    EXPECT_TRUE(dropped.vertices.empty());
+    EXPECT_TRUE(dropped.indices.empty());
 }
 
 // Cancel reaches the reader through its progress; a load that ended before the cancel request was

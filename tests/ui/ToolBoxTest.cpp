@@ -96,12 +96,16 @@ protected:
     static std::unique_ptr<Scene> scene;
     static UserMessages messages;
     static const BackgroundLoader* loader;
+    // The figures the shell would hand over for loader: its own while it is busy.
+    static std::optional<LoadFigures> loadingFigures() {
+        return loader != nullptr && loader->busy() ? std::optional<LoadFigures>(loader->figures()) : std::nullopt;
+    }
     // Every request the tool box returned since the test began (or since the last take()).
     static std::vector<UserRequest> asked;
 
     static void frame() {
         ImGui::NewFrame();
-        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loader});
+        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures()});
         ImGui::Render();
         asked.insert(asked.end(), requests.begin(), requests.end());
     }
