@@ -45,7 +45,8 @@ struct LoadProgress {
     // dataset is built.
     std::atomic<bool> cancelRequested{false};
     // loadLineDataFile and loadLineFile set Reading when they start and Measuring once the
-    // polylines are read; whoever puts the dataset on the GPU sets Uploading.
+    // polylines are read. Uploading is the phase of the GPU upload that follows, which the viewer
+    // reports in its own figures.
     std::atomic<LoadPhase> phase{LoadPhase::Reading};
 };
 
