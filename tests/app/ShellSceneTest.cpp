@@ -166,8 +166,11 @@ bool runProgram(const std::vector<std::string>& arguments) {
 fs::path largeFile() {
     const fs::path path = fs::path(VIEWER_WORKDIR) / "synthetic-3M.obj";
     if (!fs::exists(path)) {
-        // Under another name first, so that an interrupted run leaves no short file.
-        const fs::path partial = fs::path(VIEWER_WORKDIR) / "synthetic-3M.part.obj";
+        // Under a name of this process first, so that an interrupted run leaves no short file and
+        // tests that run at once in other processes, each making the file, never share a partial
+        // one; the last rename wins, with the same bytes.
+        const fs::path partial =
+            fs::path(VIEWER_WORKDIR) / ("synthetic-3M.part-" + std::to_string(getpid()) + ".obj");
         EXPECT_TRUE(runProgram({FILUMEN_GENERATE, "--polylines", "30000", "--vertices-per-polyline", "100",
                                 "synthetic", partial.string()}));
         fs::rename(partial, path);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -134,26 +135,27 @@ std::string readUntil(int fd, const std::string& expected, std::chrono::seconds 
 }
 
 // The 10M-vertex benchmark file, written once per build tree.
-std::string tenMillionVertexFile() {
-    const std::string path = std::string(VIEWER_WORKDIR) + "/synthetic-10M.obj";
+// A file of filumen-generate's in the viewer's working directory, made on first use. It is written
+// under a name of this process and then renamed, so that tests running at once in other processes
+// never read one half written; the last rename wins, with the same bytes.
+std::string generatedFile(const std::string& name, const std::string& arguments) {
+    const std::string path = std::string(VIEWER_WORKDIR) + "/" + name;
     if (access(path.c_str(), R_OK) != 0) {
-        const std::string command = std::string(FILUMEN_GENERATE) +
-                                    " --polylines 100000 --vertices-per-polyline 100 synthetic " + path +
-                                    " > /dev/null";
+        const std::string partial = std::string(VIEWER_WORKDIR) + "/part-" + std::to_string(getpid()) + "-" + name;
+        const std::string command = std::string(FILUMEN_GENERATE) + " " + arguments + " " + partial + " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(std::rename(partial.c_str(), path.c_str()), 0);
     }
     return path;
 }
 
+std::string tenMillionVertexFile() {
+    return generatedFile("synthetic-10M.obj", "--polylines 100000 --vertices-per-polyline 100 synthetic");
+}
+
 // 4M vertices in 4000 helices: buffers of 96 MB, which fit under the limit of the test below.
 std::string fourMillionVertexFile() {
-    const std::string path = std::string(VIEWER_WORKDIR) + "/helices-4M.obj";
-    if (access(path.c_str(), R_OK) != 0) {
-        const std::string command = std::string(FILUMEN_GENERATE) +
-                                    " --polylines 4000 --vertices-per-polyline 1000 helices " + path + " > /dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    return path;
+    return generatedFile("helices-4M.obj", "--polylines 4000 --vertices-per-polyline 1000 helices");
 }
 
 // Asks the viewer's window to close, then expects the viewer to end with 0 within limit; errors
