@@ -24,6 +24,29 @@
 #include "ui/ToolBox.h"
 
 // Processes events until the condition holds; the X server delivers them asynchronously.
+// The GL objects a dataset is drawn with: unchanged as long as it was not loaded again.
+struct GpuNames {
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLuint inputLayout = 0;
+    GLuint constantBuffer = 0;
+    bool operator==(const GpuNames& other) const {
+        return vertexBuffer == other.vertexBuffer && indexBuffer == other.indexBuffer &&
+               inputLayout == other.inputLayout && constantBuffer == other.constantBuffer;
+    }
+};
+
+// The GL objects of the viewer scene's dataset id; a failure when there is none.
+inline GpuNames gpuNamesOf(DatasetId id) {
+    const SceneDataset* dataset = viewerScene.find(id);
+    if (dataset == nullptr) {
+        ADD_FAILURE() << "no dataset " << id;
+        return {};
+    }
+    return {dataset->geometry.vertexBuffer, dataset->geometry.indexBuffer, dataset->geometry.inputLayout,
+            dataset->constantBuffer};
+}
+
 inline bool processEventsUntil(const std::function<bool()>& condition) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {

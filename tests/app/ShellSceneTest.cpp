@@ -106,28 +106,6 @@ void writeVerticalLines(const fs::path& path, float x) {
     }
 }
 
-// The GL objects a dataset is drawn with: unchanged as long as it was not loaded again.
-struct GpuNames {
-    GLuint vertexBuffer = 0;
-    GLuint indexBuffer = 0;
-    GLuint inputLayout = 0;
-    GLuint constantBuffer = 0;
-    bool operator==(const GpuNames& other) const {
-        return vertexBuffer == other.vertexBuffer && indexBuffer == other.indexBuffer &&
-               inputLayout == other.inputLayout && constantBuffer == other.constantBuffer;
-    }
-};
-
-GpuNames gpuNamesOf(DatasetId id) {
-    const SceneDataset* dataset = viewerScene.find(id);
-    if (dataset == nullptr) {
-        ADD_FAILURE() << "no dataset " << id;
-        return {};
-    }
-    return {dataset->geometry.vertexBuffer, dataset->geometry.indexBuffer, dataset->geometry.inputLayout,
-            dataset->constantBuffer};
-}
-
 DatasetId idOf(const std::string& fileName) {
     for (const auto& dataset : viewerScene.datasets()) {
         if (dataset->data.fileName == fileName) {

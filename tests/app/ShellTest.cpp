@@ -269,24 +269,11 @@ TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(recentFiles.front(), dataset.path);
 }
 
-// The GL objects a dataset is drawn with: unchanged as long as it was not loaded again.
-struct GpuNames {
-    GLuint vertexBuffer = 0;
-    GLuint indexBuffer = 0;
-    GLuint inputLayout = 0;
-    GLuint constantBuffer = 0;
-    bool operator==(const GpuNames& other) const {
-        return vertexBuffer == other.vertexBuffer && indexBuffer == other.indexBuffer &&
-               inputLayout == other.inputLayout && constantBuffer == other.constantBuffer;
-    }
-};
-
 // Each dataset's id and GL objects, in the scene's order.
 std::vector<std::pair<DatasetId, GpuNames>> sceneObjects() {
     std::vector<std::pair<DatasetId, GpuNames>> objects;
     for (const auto& dataset : viewerScene.datasets()) {
-        objects.push_back({dataset->id, GpuNames{dataset->geometry.vertexBuffer, dataset->geometry.indexBuffer,
-                                                 dataset->geometry.inputLayout, dataset->constantBuffer}});
+        objects.push_back({dataset->id, gpuNamesOf(dataset->id)});
     }
     return objects;
 }
