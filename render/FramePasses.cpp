@@ -61,6 +61,7 @@ void drawDataset(const SceneDataset& dataset) {
         fillDatasetConstants(dataset.placement, dataset.useStaticColor ? dataset.staticColor : nullptr);
     glNamedBufferSubData(dataset.constantBuffer, 0, sizeof constants, &constants);
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, dataset.constantBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, dataset.geometry.polylineBuffer);
     glBindVertexArray(dataset.geometry.inputLayout);
     glDrawElements(lineTopology, static_cast<GLsizei>(dataset.geometry.indexCount), GL_UNSIGNED_INT, nullptr);
 }
@@ -87,6 +88,13 @@ void uploadFrameConstants(const FrameInputs& frame) {
     FrameConstants constants =
         fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
+    // The table changes only when another map is chosen.
+    const ColorMap map = frame.settings.colorMap;
+    if (map != ColorMap::Gradient && map != renderer.colorMapInBuffer) {
+        const ColorMapConstants table = fillColorMapConstants(map);
+        writeConstantBuffer(renderer.colorMapConstantBuffer, &table, sizeof(table));
+        renderer.colorMapInBuffer = map;
+    }
 }
 
 void drawBackgroundPass() {
@@ -107,9 +115,12 @@ void drawTubePass(const FrameInputs& frame) {
     bindDepthStencilState(renderer.tubeDepthState);
     setGraphicsStages(renderer.tubeVertexShader, renderer.tubeGeometryShader, renderer.tubePixelShader);
     glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
+    glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, renderer.colorMapConstantBuffer);
     for (const auto& dataset : frame.scene.datasets())
         drawDataset(*dataset);
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, 0);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, 0);
     glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
 }
 

@@ -8,8 +8,10 @@ set -euo pipefail
 
 # libxrandr-dev: GLFW's native-access header includes X11/extensions/Xrandr.h, and libglfw3-dev
 # only recommends the package. help2man makes the man pages from the programs' --help.
+# python3-matplotlib carries the published colour-map tables that the build writes into the
+# renderer (render/ColorMaps.h).
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man)
+          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man python3-matplotlib)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
 # the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
 # ships the TrackVis files that the reader tests load.
