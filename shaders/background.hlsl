@@ -15,7 +15,7 @@ cbuffer FrameConstants : register(b0)
     float screenWidth;
     float screenHeight;
     float layerCount;
-    float padding0;
+    uint transparentBackground;
     float3 lightDirection;
     float padding1;
     float4 lightColor;
@@ -28,7 +28,8 @@ cbuffer FrameConstants : register(b0)
     float padding3;
     float alphaLow;
     float alphaHigh;
-    float2 padding4;
+    float pictureTop;
+    float pictureHeight;
     float radiusLow;
     float radiusHigh;
     float2 padding5;
@@ -61,11 +62,12 @@ BackgroundVertex VSMain(uint vertexId : SV_VertexID)
     return output;
 }
 
-// pixelY counts from the top edge of the screen.
+// pixelY counts from the top edge of the frame, which lies pictureTop rows below the top of
+// the picture (a tile of a larger one); the gradient spans the whole picture.
 float3 backgroundAt(float pixelY)
 {
-    float height = max(screenHeight, 1.0);
-    float towardsBottom = saturate(pixelY / height);
+    float height = max(pictureHeight, 1.0);
+    float towardsBottom = saturate((pixelY + pictureTop) / height);
     return lerp(backgroundColor.rgb, gradientColor.rgb, saturate(backgroundColor.a) * towardsBottom);
 }
 
