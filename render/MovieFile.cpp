@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -150,6 +151,8 @@ MovieFile::MovieFile() = default;
 MovieFile::~MovieFile() = default;
 
 Result MovieFile::open(const std::string& path, int32_t width, int32_t height, int32_t framesPerSecond) {
+    // FFmpeg reports its own progress on stderr; only its errors belong there.
+    av_log_set_level(AV_LOG_ERROR);
     encoder = std::make_unique<Encoder>();
     encoder->path = path;
     if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0 || framesPerSecond < 1)

@@ -90,7 +90,7 @@ struct FilterTaps {
 // Taps for every output position of an axis of outSize: centred on the output pixel's centre in
 // source pixels, clamped at the picture's edges (an edge pixel repeats).
 std::vector<FilterTaps> lanczosTaps(int32_t outSize, int32_t factor) {
-    std::vector<FilterTaps> taps(size_t(outSize));
+    std::vector<FilterTaps> taps(static_cast<size_t>(outSize));
     const int32_t reach = lanczosLobes * factor;
     for (int32_t out = 0; out < outSize; ++out) {
         const double centre = (out + 0.5) * factor;

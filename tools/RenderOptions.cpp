@@ -330,6 +330,10 @@ bool checkPictureOptions(const CommandLine& commandLine, RenderOptions& options,
         }
         return true;
     }
+    if (picture.transparent && endsWith(options.outputPath, ".mp4")) {
+        error = "an MP4 movie has no alpha channel; --transparent needs PNG frames, -o frames/%04d.png";
+        return false;
+    }
     if (!endsWith(options.outputPath, ".mp4")) {
         error = "--turntable writes -o NAME.mp4 or numbered PNG frames, -o frames/%04d.png";
         return false;
