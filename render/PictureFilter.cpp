@@ -37,6 +37,7 @@ LinearPixel linearPixel(const uint8_t* rgba) {
     return {linear[rgba[0]] * alpha, linear[rgba[1]] * alpha, linear[rgba[2]] * alpha, alpha};
 }
 
+// The Lanczos kernel's negative lobes can ring past the range: alpha and colour are clamped to it.
 void storePixel(const LinearPixel& pixel, uint8_t* rgba) {
     const float alpha = std::clamp(pixel.alpha, 0.0f, 1.0f);
     const float unpremultiply = alpha > 0.0f ? 1.0f / alpha : 0.0f;
@@ -133,12 +134,6 @@ std::vector<uint8_t> lanczosDownsample(const std::vector<uint8_t>& rgba, int32_t
                 const int32_t sy = std::clamp(tap.first + int32_t(i), 0, height - 1);
                 accumulate(sum, narrowed[size_t(sy) * outWidth + x], tap.weights[i]);
             }
-            // The kernel's negative lobes can ring past the range; a colour is kept within its
-            // alpha, as premultiplied colour must be.
-            sum.alpha = std::clamp(sum.alpha, 0.0f, 1.0f);
-            sum.red = std::clamp(sum.red, 0.0f, sum.alpha);
-            sum.green = std::clamp(sum.green, 0.0f, sum.alpha);
-            sum.blue = std::clamp(sum.blue, 0.0f, sum.alpha);
             storePixel(sum, &result[(size_t(y) * outWidth + x) * 4]);
         }
     }

@@ -68,7 +68,7 @@ int largestRowStep(const Picture& picture, int x) {
     return largest;
 }
 
-// The gradient's span: how far the bottom-left pixel is from the top-left one.
+// How far the bottom-left pixel is from the top-left one.
 int gradientSpan(const Picture& picture) {
     int span = 0;
     for (int channel = 0; channel < 3; ++channel)
@@ -80,8 +80,8 @@ int gradientSpan(const Picture& picture) {
 
 // Under a software GL a 6000 x 4000 picture is several times what one k-buffer binding holds, so
 // it is drawn in tiles; scaled down it is the direct 1500 x 1000 picture (itself larger than one
-// binding: before tiles, its background came out as one flat colour), and its background
-// gradient runs through the tiles without a step.
+// binding: drawn at once, its background came out wrong), and its background gradient runs
+// through the tiles without a step, from the same top to the same bottom as a small picture's.
 TEST(PictureTool, LargePictureInTilesMatchesTheDirectOneScaledDown) {
     const Picture large = renderBundle("large.png", {"--size", "6000x4000"});
     const Picture direct = renderBundle("direct.png", {"--size", "1500x1000"});
@@ -113,8 +113,16 @@ TEST(PictureTool, LargePictureInTilesMatchesTheDirectOneScaledDown) {
     EXPECT_GE(matching, blocks * 99 / 100) << matching << " of " << blocks << " blocks match";
     EXPECT_LE(largestRowStep(large, 0), 1);
     EXPECT_LE(largestRowStep(direct, 0), 1);
-    EXPECT_GE(gradientSpan(large), 8) << "the background gradient runs from the top to the bottom";
-    EXPECT_GE(gradientSpan(direct), 8) << "the background gradient runs from the top to the bottom";
+    // The gradient's ends are those of a picture drawn at once.
+    const Picture small = renderBundle("small.png", {"--size", "400x300"});
+    for (const Picture* picture : {&large, &direct}) {
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(picture->at(0, 0)[channel], small.at(0, 0)[channel], 1) << picture->width;
+            EXPECT_NEAR(picture->at(0, picture->height - 1)[channel], small.at(0, small.height - 1)[channel], 1)
+                << picture->width;
+        }
+    }
+    EXPECT_GE(gradientSpan(small), 8) << "the background gradient runs from the top to the bottom";
 }
 
 // A picture that one tile holds, drawn whole and in tiles of 256 x 256 through the same
