@@ -40,14 +40,8 @@ struct RenderOptions {
     PictureOptions picture;
 };
 
-extern const char* const renderUsage;
-
-// Sets the RenderSettings field called name (as spelled in RenderSettings.h) from value: numbers
-// for floats and integers, comma-separated for the colour and vector fields (all components
-// needed), 0/1/true/false for switches, 0..3 or Static/DataDependent/LengthDependent/
-// CurvatureDependent for the modes. Returns false with a message in error and settings unchanged
-// for an unknown name or a malformed value.
-bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error);
+// The usage text, with the names of every render setting.
+std::string renderUsage();
 
 // The frames of a turntable movie: the seconds times the rate, at least 1.
 int32_t turntableFrameCount(const PictureOptions& picture);
