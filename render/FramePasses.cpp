@@ -78,7 +78,12 @@ void clearFrameTargets(const FrameInputs& frame) {
     // The user-interface backend binds its own program and vertex array between frames.
     glUseProgram(0);
     glBindProgramPipeline(renderer.programPipeline);
-    clearBackBuffer(frame.settings);
+    if (frame.picture.transparentBackground) {
+        const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glClearNamedFramebufferfv(renderer.backBufferFramebuffer, GL_COLOR, 0, transparent);
+    } else {
+        clearBackBuffer(frame.settings);
+    }
     if (renderer.depthTexture != 0)
         glClearTexImage(renderer.depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
     clearKBuffer(frame);
@@ -86,7 +91,7 @@ void clearFrameTargets(const FrameInputs& frame) {
 
 void uploadFrameConstants(const FrameInputs& frame) {
     FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture);
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
     // The table changes only when another map is chosen.
     const ColorMap map = frame.settings.colorMap;
@@ -97,7 +102,9 @@ void uploadFrameConstants(const FrameInputs& frame) {
     }
 }
 
-void drawBackgroundPass() {
+void drawBackgroundPass(const FrameInputs& frame) {
+    if (frame.picture.transparentBackground)
+        return;
     bindBlendState(BlendState{});
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
     setGraphicsStages(renderer.backgroundVertexShader, 0, renderer.backgroundPixelShader);
@@ -132,6 +139,9 @@ void drawResolvePass(const FrameInputs& frame) {
     // The tube pass's insertions must be complete before the layers are read.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
     bindDepthStencilState(renderer.resolveDepthState);
+    // The coverage goes into the picture as it is, not blended with what the tube pass left.
+    if (frame.picture.transparentBackground)
+        bindBlendState(BlendState{});
     setGraphicsStages(renderer.resolveVertexShader, 0, renderer.resolvePixelShader);
     glBindVertexArray(renderer.emptyVertexArray);
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferResolveBinding, renderer.kBuffer, 0, renderer.kBufferSize);
@@ -143,7 +153,7 @@ void drawResolvePass(const FrameInputs& frame) {
 void renderPasses(const FrameInputs& frame) {
     clearFrameTargets(frame);
     uploadFrameConstants(frame);
-    drawBackgroundPass();
+    drawBackgroundPass(frame);
     drawTubePass(frame);
     drawResolvePass(frame);
 }
