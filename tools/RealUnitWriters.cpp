@@ -217,6 +217,13 @@ void appendTrkHeader(std::string& out, size_t trackCount, ByteOrder order) {
     appendOrdered(fields, 1, 2, order);  // n_scalars
     header.replace(36, 2, fields);
     std::memcpy(&header[38], "data", 4);  // scalar_name[0]
+    fields.clear();
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            appendFloat32(fields, row == column ? 1.0 : 0.0, order);  // vox_to_ras: the identity
+        }
+    }
+    header.replace(440, fields.size(), fields);
     std::memcpy(&header[948], "RAS", 3);  // voxel_order
     fields.clear();
     appendInt32(fields, static_cast<int64_t>(trackCount), order);  // n_count
@@ -272,7 +279,10 @@ std::string trkFileBytes(const std::vector<GeneratedPolyline>& polylines, ByteOr
         appendInt32(out, static_cast<int64_t>(polyline.size()), order);
         for (const GeneratedVertex& generated : polyline) {
             const FileVertex vertex = inFileUnits(generated);
-            for (double number : {vertex.position[0], vertex.position[1], vertex.position[2], vertex.value}) {
+            // Positions are stored from the corner of the first 1 mm voxel, the RAS+ origin being
+            // its centre.
+            for (double number : {vertex.position[0] + 0.5, vertex.position[1] + 0.5, vertex.position[2] + 0.5,
+                                  vertex.value}) {
                 appendFloat32(out, number, order);
             }
         }

@@ -24,6 +24,16 @@ std::string trkWithNames(const std::vector<std::string>& scalarNames, int16_t sc
                          const std::vector<std::string>& propertyNames, int16_t propertyCount) {
     std::string bytes(1000, '\0');
     bytes.replace(0, 6, std::string("TRACK\0", 6));
+    // A grid of 1 mm voxels in RAS+ order; the positions lie half a voxel off the stored ones.
+    const float voxelSize = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::memcpy(&bytes[12 + 4 * axis], &voxelSize, 4);
+        std::memcpy(&bytes[440 + 20 * axis], &voxelSize, 4);
+    }
+    std::memcpy(&bytes[440 + 60], &voxelSize, 4);
+    bytes.replace(948, 3, "RAS");
+    const int32_t version = 2;
+    std::memcpy(&bytes[992], &version, 4);
     std::memcpy(&bytes[36], &scalarCount, 2);
     std::memcpy(&bytes[238], &propertyCount, 2);
     for (size_t i = 0; i < scalarNames.size(); ++i) {
@@ -108,7 +118,7 @@ TEST(TrkReader, GoodAndMalformedFiles) {
          {byteAt(kTrack2) + "track 2 has a negative point count (-1)"}},
         {"empty track between", emptyTrack, {"", {2, 3}, ""}},
         {"NaN in a position", withNumberAt(file, 1008, std::numeric_limits<float>::quiet_NaN()),
-         {byteAt(1004) + "position (-45, nan, -30) is not finite or lies beyond the float range"}},
+         {byteAt(1004) + "position (-44.5, nan, -29.5) is not finite or lies beyond the float range"}},
         {"wrong id string", replaced(file, "TRACK", "TRACX"),
          {byteAt(0) + "not a TrackVis file: it does not start with \"TRACK\""}},
         {"hdr_size not 1000", withNumberAt<int32_t>(file, 996, 999),
