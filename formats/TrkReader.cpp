@@ -205,16 +205,21 @@ std::vector<std::string> valueNamesOf(const TrkLayout& layout) {
     return names;
 }
 
-TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName,
-                     RealUnitLines& lines) {
+// The byte order of a header that is whole and starts as a TrackVis header does.
+ByteOrder checkedHeaderByteOrder(std::string_view bytes, const std::string& fileName) {
     if (bytes.size() < kHeaderSize) {
         throwReadError(fileName, byteLocation(bytes.size()), "the file ends inside the 1000-byte header");
     }
     if (bytes.substr(0, 5) != "TRACK") {
         throwReadError(fileName, byteLocation(0), "not a TrackVis file: it does not start with \"TRACK\"");
     }
+    return headerByteOrder(bytes, fileName);
+}
+
+TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName,
+                     RealUnitLines& lines) {
     TrkLayout layout;
-    layout.order = headerByteOrder(bytes, fileName);
+    layout.order = checkedHeaderByteOrder(bytes, fileName);
     layout.scalars.count = headerCount(bytes, kScalarCountOffset, layout.order, "n_scalars", fileName);
     layout.properties.count = headerCount(bytes, kPropertyCountOffset, layout.order, "n_properties", fileName);
     layout.trackCount = static_cast<int32_t>(loadUint32(bytes.data() + kTrackCountOffset, layout.order));
@@ -296,4 +301,8 @@ void readTrkLines(std::string_view bytes, const std::string& fileName, const std
         lines.warn(fileName + ": " + byteLocation(kTrackCountOffset) + ": n_count says " +
                    std::to_string(layout.trackCount) + " tracks, the file holds " + std::to_string(tracksRead));
     }
+}
+
+TrkGrid readTrkGrid(std::string_view bytes, const std::string& fileName) {
+    return readGrid(bytes, checkedHeaderByteOrder(bytes, fileName));
 }

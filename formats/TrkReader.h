@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "data/RealUnitLines.h"
+#include "formats/TrkSpace.h"
 
 // Reads the tracks of `bytes` into lines. The data value of a point is the first value of the
 // scalar named valueName, or of the property named valueName (the same for every point of a
@@ -37,3 +38,7 @@
 // Peak memory: the file's bytes, the polylines and a few bytes per value name.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines);
+
+// The fields of the header at the start of `bytes` that place the positions, as they stand.
+// Throws as readTrkLines does for a short header, a wrong id_string and a wrong hdr_size.
+TrkGrid readTrkGrid(std::string_view bytes, const std::string& fileName);

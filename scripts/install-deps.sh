@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # libxrandr-dev: GLFW's native-access header includes X11/extensions/Xrandr.h, and libglfw3-dev
-# only recommends the package. help2man makes the man pages from the programs' --help.
+# only recommends the package. help2man makes the man pages from the programs' --help. libzip-dev
+# and nlohmann-json3-dev: the TRX writer's zip archive and JSON header.
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man)
+          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man libzip-dev nlohmann-json3-dev)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
 # the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
 # ships the TrackVis files that the reader tests load.
