@@ -10,10 +10,12 @@ set -euo pipefail
 # only recommends the package. help2man makes the man pages from the programs' --help. The FFmpeg
 # libraries write filumen-render's movies (H.264 through libavcodec's libx264). python3-matplotlib
 # carries the published colour-map tables that the build writes into the renderer
-# (render/ColorMaps.h).
+# (render/ColorMaps.h). libzip-dev and nlohmann-json3-dev: the TRX writer's zip archive and JSON
+# header.
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
           libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev python3-matplotlib)
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev python3-matplotlib libzip-dev
+          nlohmann-json3-dev)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
 # the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
 # ships the TrackVis files that the reader tests load. ffmpeg's ffprobe reads the movies back.

@@ -1,6 +1,7 @@
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -9,14 +10,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "data/CsvReader.h"
+#include "formats/CsvReader.h"
 #include "data/FileBuffer.h"
 #include "data/LineParser.h"
 #include "data/LoadSteps.h"
 #include "data/RealUnitLines.h"
-#include "data/TckReader.h"
-#include "data/TrkReader.h"
-#include "data/VtkReader.h"
+#include "formats/TckReader.h"
+#include "formats/TrkReader.h"
+#include "formats/VtkReader.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes
 struct FittedReader {
     LineFileType type;
     ReadFunction read;
+    const char* signature;  // the bytes every file of the type starts with; null when it has none
 };
 
 // A whole file's bytes.
@@ -122,19 +124,46 @@ void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
 }
 
 const FittedReader kFittedReaders[] = {
-    {{".vtk", "Legacy VTK polydata"}, readVtk},
-    {{".tck", "MRtrix tracks"}, readTck},
-    {{".trk", "TrackVis tracks"}, readTrk},
-    {{".csv", "CSV table of vertices"}, readCsv},
+    {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
+    {{".tck", "MRtrix tracks"}, readTck, "mrtrix tracks\n"},
+    {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
+    {{".csv", "CSV table of vertices"}, readCsv, nullptr},
 };
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The reader of an extension, compared without regard to ASCII case.
 const FittedReader* readerFor(const std::string& extension) {
+    const std::string lower = lowerCase(extension);
     for (const FittedReader& reader : kFittedReaders) {
-        if (extension == reader.type.extension) {
+        if (lower == reader.type.extension) {
             return &reader;
         }
     }
     return nullptr;
+}
+
+bool startsWith(std::string_view bytes, const char* signature) {
+    return signature != nullptr && bytes.substr(0, std::char_traits<char>::length(signature)) == signature;
+}
+
+// A file whose extension names one type and whose first bytes are another type's signature is
+// refused with both named, rather than with the first reader's complaint about the bytes.
+void checkContentMatches(const FittedReader& reader, std::string_view bytes, const std::string& fileName) {
+    if (startsWith(bytes, reader.signature)) {
+        return;
+    }
+    for (const FittedReader& other : kFittedReaders) {
+        if (&other != &reader && startsWith(bytes, other.signature)) {
+            throw std::runtime_error(fileName + ": byte 0: the extension says " + reader.type.name + " (" +
+                                     reader.type.extension + ") but the content is " + other.type.name + " (" +
+                                     other.type.extension + ")");
+        }
+    }
 }
 
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
@@ -143,6 +172,7 @@ void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const Read
     {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
+        checkContentMatches(reader, bytes.view(), request.fileName);
         reader.read(request, bytes.view(), lines);
     }
     throwIfCancelled(request.progress);
@@ -161,7 +191,7 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     }
     checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-    if (extension == ".tck") {
+    if (reader->read == readTck) {
         checkTckValueName(request);
     }
     try {

@@ -11,7 +11,8 @@
 #include "data/LineFileReader.h"
 
 struct LineFileType {
-    const char* extension;  // with the dot, lower case, compared case-sensitively: ".vtk"
+    const char* extension;  // with the dot, lower case: ".vtk"; compared without regard to ASCII
+                            // case, but for ".obj", which must be written so
     const char* name;       // for dialogs and help texts: "Legacy VTK polydata"
 };
 
@@ -33,7 +34,9 @@ std::vector<std::string> lineFileTypeFilters();
 // succeeded, then preprocessed. Failures are std::runtime_error
 // (std::filesystem::filesystem_error when the file system refuses a status query); reader
 // failures read "<file>: line N: <what>" or "<file>: byte N: <what>", naming where reading
-// stopped.
+// stopped. A file that starts with the signature of another type than its extension names
+// ("TRACK", "mrtrix tracks", "# vtk DataFile") fails with "<file>: byte 0: the extension says
+// <type> (<ext>) but the content is <type> (<ext>)".
 // valueName picks the data value by name, one of the dataset.valueNames a load of the file lists:
 // a VTK POINT_DATA SCALARS or FIELD array, a CSV column, a TrackVis scalar or property, or the
 // file name of the ".tsf" file beside a ".tck" file; a name the file does not offer fails. Empty
