@@ -26,7 +26,7 @@ expected_files() {
         echo "bin/$program"
         echo "share/man/man1/$program.1"
     done
-    (cd "$source_dir" && find shaders -name '*.hlsl' && find samples -path samples/large -prune -o -type f -print) |
+    (cd "$source_dir" && find shaders -name '*.hlsl' -o -name '*.hlsli' && find samples -path samples/large -prune -o -type f -print) |
         sed 's|^|share/filumen/|'
     echo share/applications/filumen.desktop
     echo share/icons/hicolor/scalable/apps/filumen.svg
