@@ -25,6 +25,7 @@
 #include "platform/MouseGlfw.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
+#include "render/RenderSettings.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
@@ -38,6 +39,37 @@ UserMessages userMessages;
 namespace {
 
 std::unique_ptr<Mouse> mouse;
+
+// Where the viewer itself last put the camera: the start pose, or the framing of a finished load.
+// Until the user places the camera, each finished load frames the scene; the user places it by
+// moving it (keys, mouse), framing it (F) or resetting it (Home). A camera whose pose is no longer
+// the one kept here was moved.
+struct ViewerPlacedCamera {
+    bool userPlaced = false;
+    Float4 position = FlyCamera::startPosition;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+};
+ViewerPlacedCamera viewerPlacedCamera;
+
+void keepViewerPlacedPose(bool userPlaced) {
+    viewerPlacedCamera = {userPlaced, flyCamera.position, flyCamera.yaw, flyCamera.pitch};
+}
+
+bool userPlacedCamera() {
+    const Float4& at = viewerPlacedCamera.position;
+    const Float4& now = flyCamera.position;
+    return viewerPlacedCamera.userPlaced || at.x != now.x || at.y != now.y || at.z != now.z ||
+           viewerPlacedCamera.yaw != flyCamera.yaw || viewerPlacedCamera.pitch != flyCamera.pitch;
+}
+
+// A load that changed the scene frames it, as F does, while the camera is where the viewer put it.
+void frameLoadUnlessUserPlacedCamera() {
+    if (!userPlacedCamera()) {
+        frameScene();
+        keepViewerPlacedPose(false);
+    }
+}
 
 // Window events can arrive before the UI backend exists and after it is gone.
 bool uiReceivesEvents() {
@@ -204,8 +236,12 @@ void createUiContext() {
     ImGui::CreateContext();
     installSessionSettingsHandler();
     // Read now rather than in the first frame, so the browser is in its folder before any frame
-    // can hand a selection over.
+    // can hand a selection over and the first frame is drawn with the saved render settings.
     takeOverSettingsFile();
+    const std::string ignored = ignoredRenderSettingsMessage();
+    if (!ignored.empty()) {
+        userMessages.report(MessageKind::SavedSettings, ignored);
+    }
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
 }
@@ -274,6 +310,7 @@ void startUp() {
     requireSuccess(createRenderResources());
     requireSuccess(startGpuWorker(mainWindow));
     wireUserInterface();
+    keepViewerPlacedPose(false);
 }
 
 void runMainLoop() {
@@ -347,9 +384,14 @@ void act(const UserRequest& request) {
         break;
     case UserAction::FrameScene:
         frameScene();
+        keepViewerPlacedPose(true);
         break;
     case UserAction::ResetView:
         flyCamera.resetPose();
+        keepViewerPlacedPose(true);
+        break;
+    case UserAction::ResetSettings:
+        renderSettings = RenderSettings{};
         break;
     case UserAction::CancelLoad:
         cancelDataLoads();
@@ -380,8 +422,12 @@ void runFrame() {
     for (const UserRequest& request : renderFrame()) {
         act(request);
     }
+    const uint64_t revision = viewerScene.revision();
     if (finishDataLoad(viewerScene, userMessages)) {
         freeRemovedDatasetBuffers();
+    }
+    if (viewerScene.revision() != revision) {
+        frameLoadUnlessUserPlacedCamera();
     }
 }
 
