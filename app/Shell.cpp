@@ -49,11 +49,12 @@ struct ViewerPlacedCamera {
     Float4 position = FlyCamera::startPosition;
     float yaw = 0.0f;
     float pitch = 0.0f;
+    float framedBeside = -1.0f;  // the tool box edge a load's framing fitted the scene beside; -1: none
 };
 ViewerPlacedCamera viewerPlacedCamera;
 
-void keepViewerPlacedPose(bool userPlaced) {
-    viewerPlacedCamera = {userPlaced, flyCamera.position, flyCamera.yaw, flyCamera.pitch};
+void keepViewerPlacedPose(bool userPlaced, float framedBeside = -1.0f) {
+    viewerPlacedCamera = {userPlaced, flyCamera.position, flyCamera.yaw, flyCamera.pitch, framedBeside};
 }
 
 bool userPlacedCamera() {
@@ -64,10 +65,14 @@ bool userPlacedCamera() {
 }
 
 // A load that changed the scene frames it, as F does, while the camera is where the viewer put it.
-void frameLoadUnlessUserPlacedCamera() {
-    if (!userPlacedCamera()) {
+// The tool box fits its width to what it shows, which changes with the load's progress rows; the
+// framing follows it until the user takes the camera over.
+void frameLoadsUntilUserPlacesCamera(bool sceneChanged) {
+    const bool toolBoxResized = viewerPlacedCamera.framedBeside >= 0.0f &&
+                                viewerPlacedCamera.framedBeside != toolBoxRightEdge();
+    if ((sceneChanged || toolBoxResized) && !userPlacedCamera()) {
         frameScene();
-        keepViewerPlacedPose(false);
+        keepViewerPlacedPose(false, toolBoxRightEdge());
     }
 }
 
@@ -426,9 +431,7 @@ void runFrame() {
     if (finishDataLoad(viewerScene, userMessages)) {
         freeRemovedDatasetBuffers();
     }
-    if (viewerScene.revision() != revision) {
-        frameLoadUnlessUserPlacedCamera();
-    }
+    frameLoadsUntilUserPlacesCamera(viewerScene.revision() != revision);
 }
 
 void resizeClientArea(int width, int height) {
