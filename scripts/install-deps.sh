@@ -7,16 +7,20 @@
 set -euo pipefail
 
 # libxrandr-dev: GLFW's native-access header includes X11/extensions/Xrandr.h, and libglfw3-dev
-# only recommends the package. help2man makes the man pages from the programs' --help.
+# only recommends the package. help2man makes the man pages from the programs' --help. The FFmpeg
+# libraries write filumen-render's movies (H.264 through libavcodec's libx264). python3-matplotlib
+# carries the published colour-map tables that the build writes into the renderer
+# (render/ColorMaps.h).
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man)
+          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev python3-matplotlib)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
 # the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
-# ships the TrackVis files that the reader tests load.
+# ships the TrackVis files that the reader tests load. ffmpeg's ffprobe reads the movies back.
 case "${1:-run}" in
 test)
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev dpkg-dev
-               desktop-file-utils shared-mime-info python3-nibabel)
+               desktop-file-utils shared-mime-info python3-nibabel ffmpeg)
     ;;
 package) packages+=(dpkg-dev) ;;
 run) ;;

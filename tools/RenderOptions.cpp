@@ -1,5 +1,6 @@
 #include "tools/RenderOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -34,7 +35,21 @@ const char* const usageBeforeSettingNames =
     "                        coolwarm, gray. Names:";
 
 const char* const usageAfterSettingNames =
+    "  --view +x|-x|+y|-y|+z|-z\n"
+    "                        looks from that side along the axis (+x: from +x towards -x; +y:\n"
+    "                        from above, half a degree off the vertical) and frames the files\n"
+    "                        (implies --frame; not with --yaw or --pitch)\n"
     "  -o FILE.png           writes the picture as PNG\n"
+    "  --tile-size WxH       draws the picture in tiles of this size (by default tiles are used\n"
+    "                        only when the picture is larger than the GL can draw at once)\n"
+    "  --supersample N       draws N times larger (N 1..4, default 1) and filters down\n"
+    "  --filter box|lanczos  the filter of --supersample (default box)\n"
+    "  --transparent         leaves the background out: an RGBA PNG whose alpha is the tubes'\n"
+    "                        coverage, colour not premultiplied\n"
+    "  --turntable SECONDS   a movie of one turn of the camera about the vertical axis through\n"
+    "                        the centre of the files, at its elevation; -o spin.mp4 (H.264,\n"
+    "                        even sizes) or -o frames/%04d.png (numbered PNG frames)\n"
+    "  --fps N               frames per second of --turntable (default 30)\n"
     "  --frames N            renders N more frames and prints the median, minimum and maximum\n"
     "                        milliseconds of the clear, tube and resolve passes and the frame\n"
     "  --help                shows this text\n"
@@ -77,11 +92,179 @@ bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
 
 }  // namespace
 
+int32_t turntableFrameCount(const PictureOptions& picture) {
+    const double frames = std::round(picture.turntableSeconds * picture.framesPerSecond);
+    return frames >= 1.0 ? static_cast<int32_t>(frames) : 1;
+}
+
+bool namesNumberedFrames(std::string_view path) {
+    for (size_t percent = path.find('%'); percent != std::string_view::npos; percent = path.find('%', percent + 1)) {
+        size_t end = percent + 1;
+        while (end < path.size() && path[end] >= '0' && path[end] <= '9')
+            ++end;
+        if (end < path.size() && path[end] == 'd')
+            return true;
+    }
+    return false;
+}
+
+bool numberedFramePath(std::string_view pattern, int32_t frame, std::string& path) {
+    std::string result;
+    int numbers = 0;
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] != '%') {
+            result += pattern[at];
+            continue;
+        }
+        if (at + 1 < pattern.size() && pattern[at + 1] == '%') {
+            result += '%';
+            ++at;
+            continue;
+        }
+        // %d or %0Nd: the digits after a leading 0 are the width.
+        size_t end = at + 1;
+        int32_t width = 0;
+        if (end < pattern.size() && pattern[end] == '0') {
+            while (++end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9')
+                width = width * 10 + (pattern[end] - '0');
+            if (width == 0 || width > 9)
+                return false;
+        }
+        if (end >= pattern.size() || pattern[end] != 'd')
+            return false;
+        std::string digits = std::to_string(frame);
+        if (digits.size() < size_t(width))
+            digits.insert(0, size_t(width) - digits.size(), '0');
+        result += digits;
+        ++numbers;
+        at = end;
+    }
+    if (numbers != 1)
+        return false;
+    path = result;
+    return true;
+}
+
 namespace {
 
 const std::vector<CommandLineOption> renderCommandLineOptions = {
     {"--size", true}, {"--position", true}, {"--yaw", true}, {"--pitch", true},
-    {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false}, {"--settings", true}};
+    {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false}, {"--settings", true},
+    // Pictures and movies: applyPictureOption.
+    {"--tile-size", true}, {"--supersample", true}, {"--filter", true}, {"--transparent", false},
+    {"--turntable", true}, {"--fps", true}, {"--view", true}};
+
+const char* const pictureOptionNames[] = {"--tile-size", "--supersample", "--filter", "--transparent",
+                                          "--turntable", "--fps",         "--view"};
+
+bool isPictureOption(std::string_view option) {
+    for (const char* name : pictureOptionNames) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+bool parseAxisView(std::string_view text, AxisView& view) {
+    const struct {
+        const char* name;
+        AxisView view;
+    } views[] = {{"+x", AxisView::PlusX}, {"-x", AxisView::MinusX}, {"+y", AxisView::PlusY},
+                 {"-y", AxisView::MinusY}, {"+z", AxisView::PlusZ}, {"-z", AxisView::MinusZ}};
+    for (const auto& candidate : views) {
+        if (text == candidate.name) {
+            view = candidate.view;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseFilter(std::string_view text, DownsampleFilter& filter) {
+    if (text == "box")
+        filter = DownsampleFilter::Box;
+    else if (text == "lanczos")
+        filter = DownsampleFilter::Lanczos;
+    else
+        return false;
+    return true;
+}
+
+// One picture or movie option's value into picture; false for a malformed one.
+bool applyPictureOption(std::string_view option, std::string_view value, PictureOptions& picture) {
+    if (option == "--tile-size")
+        return parseSize(value, picture.tileWidth, picture.tileHeight);
+    if (option == "--supersample")
+        return parseNumber(value, picture.supersample) && picture.supersample >= 1 && picture.supersample <= 4;
+    if (option == "--filter")
+        return parseFilter(value, picture.filter);
+    if (option == "--transparent") {
+        picture.transparent = true;
+        return true;
+    }
+    if (option == "--turntable")
+        return parseNumber(value, picture.turntableSeconds) && picture.turntableSeconds > 0.0 &&
+               picture.turntableSeconds <= 3600.0;
+    if (option == "--fps")
+        return parseNumber(value, picture.framesPerSecond) && picture.framesPerSecond >= 1 &&
+               picture.framesPerSecond <= 240;
+    picture.axisViewGiven = parseAxisView(value, picture.axisView);
+    return picture.axisViewGiven;
+}
+
+bool endsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+bool givenOption(const CommandLine& commandLine, std::string_view name) {
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (argument.option == name)
+            return true;
+    }
+    return false;
+}
+
+// The picture options that depend on others; the reason in error for a combination that cannot be
+// made.
+bool checkPictureOptions(const CommandLine& commandLine, RenderOptions& options, std::string& error) {
+    const PictureOptions& picture = options.picture;
+    if (picture.axisViewGiven) {
+        if (givenOption(commandLine, "--yaw") || givenOption(commandLine, "--pitch")) {
+            error = "--view sets the yaw and pitch; give either --view or --yaw and --pitch";
+            return false;
+        }
+        options.frame = true;
+    }
+    if (picture.turntableSeconds <= 0.0) {
+        if (givenOption(commandLine, "--fps")) {
+            error = "--fps is the frame rate of a --turntable movie";
+            return false;
+        }
+        return true;
+    }
+    if (namesNumberedFrames(options.outputPath)) {
+        std::string firstFrame;
+        if (!numberedFramePath(options.outputPath, 0, firstFrame)) {
+            error = "invalid frame names '" + options.outputPath + "': one %d or %0Nd, and %% for %";
+            return false;
+        }
+        return true;
+    }
+    if (picture.transparent && endsWith(options.outputPath, ".mp4")) {
+        error = "an MP4 movie has no alpha channel; --transparent needs PNG frames, -o frames/%04d.png";
+        return false;
+    }
+    if (!endsWith(options.outputPath, ".mp4")) {
+        error = "--turntable writes -o NAME.mp4 or numbered PNG frames, -o frames/%04d.png";
+        return false;
+    }
+    if (options.width % 2 != 0 || options.height % 2 != 0) {
+        error = "an MP4 movie needs an even width and height, not " + std::to_string(options.width) + "x" +
+                std::to_string(options.height);
+        return false;
+    }
+    return true;
+}
 
 // Reads one option's value into options or settings; false with error set for a malformed one.
 bool applyOption(const CommandLineArgument& argument, RenderOptions& options, RenderSettings& settings,
@@ -107,6 +290,8 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
     } else if (option == "-o") {
         options.outputPath = std::string(value);
         valid = !value.empty();
+    } else if (isPictureOption(option)) {
+        valid = applyPictureOption(option, value, options.picture);
     } else {
         size_t equals = value.find('=');
         if (equals == std::string_view::npos) {
@@ -163,6 +348,8 @@ CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions&
         commandLine.error = "expected a line-data FILE";
         return commandLine;
     }
+    if (!checkPictureOptions(commandLine, options, commandLine.error))
+        return commandLine;
     options.inputPaths.assign(operands.begin(), operands.end());
     return commandLine;
 }

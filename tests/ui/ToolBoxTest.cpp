@@ -134,7 +134,7 @@ protected:
         flattenPolylines(dataset, vertices, indices);
         LineGeometryState staged;
         const LoadProgress progress;
-        stageLineGeometry(staged, vertices, indices, progress);
+        stageLineGeometry(staged, vertices, indices, measurePolylines(dataset), progress);
         const DatasetId id = scene->add(path, std::move(dataset), staged);
         EXPECT_NE(id, 0u);
         return id;
