@@ -248,6 +248,8 @@ TEST(RenderOptionsTest, NumbersFrameNames) {
     EXPECT_TRUE(namesNumberedFrames("frames/%04d.png"));
     EXPECT_FALSE(namesNumberedFrames("spin.mp4"));
     EXPECT_FALSE(namesNumberedFrames("100%.png"));
+}
+
 // --settings takes the viewer's saved section from any imgui.ini before every --set, wherever they
 // stand; a line it cannot use is named on stderr and the rest still applies; a file that cannot be
 // read is a bad command line.
