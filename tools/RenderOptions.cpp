@@ -1,10 +1,12 @@
 #include "tools/RenderOptions.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/NumberText.h"
+#include "render/SettingsSection.h"
 
 namespace {
 
@@ -22,6 +24,9 @@ const char* const usageBeforeSettingNames =
     "  --pitch RADIANS       elevation (default 0)\n"
     "  --frame               moves the camera back along its view until the bounds of all files\n"
     "                        fit the picture, as the viewer's F does\n"
+    "  --settings FILE       takes the render settings the viewer saved in FILE (its imgui.ini,\n"
+    "                        section [Filumen][Render Settings]), before any --set; a line it\n"
+    "                        cannot use is named on stderr and skipped\n"
     "  --set NAME=VALUE      sets a render setting, e.g. --set colorMode=Direction\n"
     "                        --set colorMap=viridis or --set tubeColor=0.2,0.4,0.9; repeatable.\n"
     "                        Modes take their number or Static, Data, Length, Curvature,\n"
@@ -144,7 +149,7 @@ namespace {
 
 const std::vector<CommandLineOption> renderCommandLineOptions = {
     {"--size", true}, {"--position", true}, {"--yaw", true}, {"--pitch", true},
-    {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false},
+    {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false}, {"--settings", true},
     // Pictures and movies: applyPictureOption.
     {"--tile-size", true}, {"--supersample", true}, {"--filter", true}, {"--transparent", false},
     {"--turntable", true}, {"--fps", true}, {"--view", true}};
@@ -280,6 +285,8 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
     } else if (option == "--frame") {
         options.frame = true;
         valid = true;
+    } else if (option == "--settings") {
+        valid = true;  // read before every other option (applySettingsFiles)
     } else if (option == "-o") {
         options.outputPath = std::string(value);
         valid = !value.empty();
@@ -300,9 +307,37 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
 
 }  // namespace
 
+namespace {
+
+// The viewer skips saved settings it cannot use value by value, and so does the batch: each is
+// named on stderr and the picture is still made. A file that cannot be read is a bad command line.
+bool applySettingsFile(const std::string& path, RenderSettings& settings, std::string& error) {
+    SettingsSectionReading reading;
+    if (!applyRenderSettingsFile(settings, path, reading, error))
+        return false;
+    for (const IgnoredSetting& ignored : reading.ignored)
+        std::fprintf(stderr, "filumen-render: %s: ignored %s (%s)\n", path.c_str(), ignored.line.c_str(),
+                     ignored.reason.c_str());
+    if (!reading.found)
+        std::fprintf(stderr, "filumen-render: %s holds no [%s][%s] section; no settings taken from it\n",
+                     path.c_str(), settingsSectionType, renderSettingsEntry);
+    return true;
+}
+
+// Every --settings FILE, in order, so that the --set options apply on top of them.
+bool applySettingsFiles(const CommandLine& commandLine, RenderSettings& settings, std::string& error) {
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (argument.option == "--settings" && !applySettingsFile(std::string(argument.value), settings, error))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings) {
     CommandLine commandLine = readCommandLine(argc, argv, renderCommandLineOptions);
-    if (commandLineEnded(commandLine))
+    if (commandLineEnded(commandLine) || !applySettingsFiles(commandLine, settings, commandLine.error))
         return commandLine;
     for (const CommandLineArgument& argument : commandLine.arguments) {
         if (!argument.option.empty() && !applyOption(argument, options, settings, commandLine.error))

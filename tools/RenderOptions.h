@@ -54,8 +54,10 @@ bool namesNumberedFrames(std::string_view path);
 // False for a pattern without exactly one number or with any other % sequence.
 bool numberedFramePath(std::string_view pattern, int32_t frame, std::string& path);
 
-// Parses argv[1..argc-1] into options and settings (each "--set name=value" through
-// applySetting), in the style of platform/CommandLine.h. The returned command line carries help,
-// version, or the reason for the first bad argument in error; options and settings are then
-// partly set.
+// Parses argv[1..argc-1] into options and settings (first each "--settings FILE", the
+// [Filumen][Render Settings] section of FILE read as render/SettingsSection.h reads it, with a line
+// on stderr for each value skipped; then each "--set name=value" through applySetting), in the
+// style of platform/CommandLine.h. The returned command line carries help, version, or the reason
+// for the first bad argument in error (a settings file that cannot be read is one); options and
+// settings are then partly set.
 CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -246,4 +248,35 @@ TEST(RenderOptionsTest, NumbersFrameNames) {
     EXPECT_TRUE(namesNumberedFrames("frames/%04d.png"));
     EXPECT_FALSE(namesNumberedFrames("spin.mp4"));
     EXPECT_FALSE(namesNumberedFrames("100%.png"));
+}
+
+// --settings takes the viewer's saved section from any imgui.ini before every --set, wherever they
+// stand; a line it cannot use is named on stderr and the rest still applies; a file that cannot be
+// read is a bad command line.
+TEST(RenderOptionsTest, SettingsFileIsReadBeforeEverySet) {
+    const std::string path = ::testing::TempDir() + "filumen_render_options_settings.ini";
+    std::ofstream(path) << "[Filumen][Session]\nRecentFile=/a.obj\n\n[Filumen][Render Settings]\n"
+                           "staticRadius=0.004\nshininess=8\nlayerCount=x\n";
+    RenderOptions options;
+    RenderSettings settings;
+    std::string error;
+    testing::internal::CaptureStderr();
+    const bool parsed = parse({"--set", "shininess=2", "--settings", path.c_str(), "a.obj"}, options, settings, error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "filumen-render: " + path + ": ignored layerCount=x (invalid value 'x' for setting layerCount)\n");
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(settings.staticRadius, 0.004f);
+    EXPECT_EQ(settings.shininess, 2.0f) << "--set wins";
+    EXPECT_EQ(settings.layerCount, RenderSettings{}.layerCount);
+    EXPECT_EQ(options.inputPaths, std::vector<std::string>{"a.obj"});
+
+    std::ofstream(path) << "[Window][Debug##Default]\nPos=60,60\n";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(parse({"--settings", path.c_str(), "a.obj"}, options, settings, error)) << error;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "filumen-render: " + path + " holds no [Filumen][Render Settings] section; no settings taken from it\n");
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(parse({"--settings", path.c_str(), "a.obj"}, options, settings, error));
+    EXPECT_EQ(error, "cannot read settings file " + path + ": No such file or directory");
 }
