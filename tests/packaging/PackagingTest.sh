@@ -22,7 +22,7 @@ fail() {
 # The files an installation holds, relative to the prefix, sorted.
 expected_files() {
     local program
-    for program in filumen filumen-info filumen-render filumen-generate; do
+    for program in filumen filumen-info filumen-render filumen-generate filumen-convert; do
         echo "bin/$program"
         echo "share/man/man1/$program.1"
     done
