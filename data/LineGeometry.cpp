@@ -37,6 +37,18 @@ void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& verti
     }
 }
 
+void shownPolylineIndices(const LineDataset& dataset, const std::vector<uint8_t>& shown,
+                          std::vector<uint32_t>& indices) {
+    indices.clear();
+    uint32_t base = 0;
+    for (size_t index = 0; index < dataset.polylines.size(); ++index) {
+        const auto n = static_cast<uint32_t>(dataset.polylines[index].size());
+        if (n > 0 && index < shown.size() && shown[index] != 0)
+            appendPolylineIndices(base, n, indices);
+        base += n;
+    }
+}
+
 namespace {
 
 // The x of a stored position carries the polyline-end flag in its sign.

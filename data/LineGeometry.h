@@ -13,6 +13,12 @@
 void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& vertices,
                       std::vector<uint32_t>& indices);
 
+// Fills indices with the index list of flattenPolylines for the polylines whose shown entry
+// (one per dataset.polylines entry) is non-zero, into the same vertex list: the vertex list
+// stays, only the polylines that are drawn change.
+void shownPolylineIndices(const LineDataset& dataset, const std::vector<uint8_t>& shown,
+                          std::vector<uint32_t>& indices);
+
 // One non-empty polyline of a dataset, as the tube shader's per-polyline modes read it: 16 bytes,
 // the GPU record of the polyline buffer.
 struct PolylineRecord {

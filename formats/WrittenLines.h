@@ -2,6 +2,7 @@
 // Polylines on their way into a file: positions in the file's own units (RAS+ millimetres for
 // tractography) and one data value per vertex, in double. Every writer of formats/ takes these.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct WrittenLines {
 // The polylines of a loaded dataset in its own units: the fitting of real-unit files undone
 // (within float rounding of the fitted positions), the preprocessing's end marks and data
 // normalisation undone; ".obj" datasets keep their unit-cube positions and clamped values. Empty
-// polylines are left out; valueName is the dataset's.
-WrittenLines writtenLinesOf(const LineDataset& dataset);
+// polylines are left out; valueName is the dataset's. A non-empty shown (one entry per
+// dataset.polylines entry, as selectPolylines of data/PolylineSelection.h gives it) keeps only the
+// polylines whose entry is non-zero.
+WrittenLines writtenLinesOf(const LineDataset& dataset, const std::vector<uint8_t>& shown = {});
 
 // The name values get in a file: valueName, or "value" when it is empty.
 std::string valueNameOf(const WrittenLines& lines);
