@@ -153,8 +153,8 @@ std::vector<uint8_t> selectPolylines(const LineDataset& dataset, const PolylineC
 
 ShownCounts countShown(const LineDataset& dataset, const std::vector<uint8_t>& shown) {
     ShownCounts counts;
-    for (size_t index = 0; index < dataset.polylines.size() && index < shown.size(); ++index) {
-        if (shown[index] == 0)
+    for (size_t index = 0; index < dataset.polylines.size(); ++index) {
+        if (dataset.polylines[index].empty() || (!shown.empty() && (index >= shown.size() || shown[index] == 0)))
             continue;
         ++counts.polylines;
         counts.vertices += int64_t(dataset.polylines[index].size());

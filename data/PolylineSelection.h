@@ -59,7 +59,8 @@ struct ShownCounts {
     int64_t vertices = 0;
 };
 
-// The polylines and vertices that shown (as selectPolylines returns it) lets through.
+// The polylines and vertices that shown (as selectPolylines returns it) lets through; an empty
+// shown lets every non-empty polyline through.
 ShownCounts countShown(const LineDataset& dataset, const std::vector<uint8_t>& shown);
 
 // The smallest and largest polyline length and mean data value of dataset's non-empty

@@ -11,6 +11,7 @@
 #include "formats/TrxWriter.h"
 #include "formats/VtkWriter.h"
 #include "formats/VtpWriter.h"
+#include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -93,4 +94,21 @@ std::vector<OutputFile> lineFileOutputs(const std::string& path, const WrittenLi
         known += (known.empty() ? "" : ", ") + each;
     }
     throw std::invalid_argument(path + ": cannot write this type; the output must end in one of " + known);
+}
+
+std::string firstExistingOutput(const std::vector<OutputFile>& files) {
+    for (const OutputFile& file : files) {
+        std::error_code error;
+        if (fs::symlink_status(file.path, error).type() != fs::file_type::not_found)
+            return file.path;
+    }
+    return {};
+}
+
+std::string writeOutputFiles(const std::vector<OutputFile>& files) {
+    for (const OutputFile& file : files) {
+        if (const std::error_code error = replaceFile(file.path, file.bytes))
+            return "cannot write " + file.path + ": " + error.message();
+    }
+    return {};
 }

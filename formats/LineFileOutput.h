@@ -23,3 +23,10 @@ const std::vector<std::string>& writableLineFileExtensions();
 // fails.
 std::vector<OutputFile> lineFileOutputs(const std::string& path, const WrittenLines& lines,
                                         const TrkGrid& trkReference);
+
+// The first of files that exists already (a dangling link counts); empty when none does.
+std::string firstExistingOutput(const std::vector<OutputFile>& files);
+
+// Writes each file in turn (replaceFile of platform/SafeFile.h: a failed write leaves no partial
+// file). Empty on success, else "cannot write PATH: REASON" for the first that failed.
+std::string writeOutputFiles(const std::vector<OutputFile>& files);

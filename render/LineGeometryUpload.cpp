@@ -135,3 +135,28 @@ void releaseLineGeometry(LineGeometryState& geometry) {
     glDeleteVertexArrays(1, &geometry.inputLayout);
     geometry = LineGeometryState{};
 }
+
+GLuint createIndexBuffer(std::vector<uint32_t>& indices, size_t vertexCount) {
+    if (indices.empty())
+        return 0;
+    cutOutOfRangeIndices(indices, vertexCount);
+    GLuint buffer = 0;
+    try {
+        createFilledBuffer(buffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
+                           "Failed to create index buffer\n");
+    } catch (...) {
+        releaseGlBuffer(buffer);
+        throw;
+    }
+    // Another context may draw from it only once this one has completed it.
+    glFinish();
+    return buffer;
+}
+
+void swapIndexBuffer(LineGeometryState& geometry, GLuint indexBuffer, uint32_t indexCount) {
+    releaseGlBuffer(geometry.indexBuffer);
+    geometry.indexBuffer = indexBuffer;
+    geometry.indexCount = indexCount;
+    if (geometry.inputLayout != 0)
+        glVertexArrayElementBuffer(geometry.inputLayout, indexBuffer);
+}

@@ -71,6 +71,15 @@ void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>&
 // no vertex).
 bool completeStagedGeometry(LineGeometryState& staged);
 
+// On any thread whose current context shares the objects: creates and fills an index buffer of
+// indices (cut to a vertex list of vertexCount in place) and waits until the GL has completed it;
+// 0 when indices is empty. Throws GeometryUploadFailure, releasing it, when the GL refuses it.
+GLuint createIndexBuffer(std::vector<uint32_t>& indices, size_t vertexCount);
+
+// Main thread: draws geometry with indexBuffer (indexCount indices into its vertex buffer, 0 for
+// none) in place of its index buffer, which is released; the vertex and polyline buffers stay.
+void swapIndexBuffer(LineGeometryState& geometry, GLuint indexBuffer, uint32_t indexCount);
+
 // Releases the objects (on any thread whose current context shares them) and empties geometry.
 // When it holds nothing, it makes no GL call.
 void releaseLineGeometry(LineGeometryState& geometry);

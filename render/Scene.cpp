@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "data/LineGeometry.h"
 #include "formats/LineDataFile.h"
 #include "render/GlCheck.h"
 
@@ -53,6 +54,7 @@ DatasetId Scene::add(const std::string& path, LineDataset&& data, LineGeometrySt
     dataset->id = ++lastId;
     dataset->path = path;
     dataset->data = std::move(data);
+    dataset->shownCounts = countShown(dataset->data, {});
     entries.push_back(std::move(dataset));
     selectedId = lastId;
     placeDatasets();
@@ -70,6 +72,8 @@ bool Scene::replaceData(DatasetId id, LineDataset&& data, LineGeometryState& sta
     releaseLineGeometry(dataset->geometry);
     dataset->geometry = geometry;
     dataset->data = std::move(data);
+    dataset->shown.clear();
+    dataset->shownCounts = countShown(dataset->data, {});
     placeDatasets();
     return true;
 }
@@ -118,6 +122,19 @@ void Scene::setStaticColor(DatasetId id, const float* color) {
     if (color != nullptr)
         std::copy(color, color + 3, dataset->staticColor);
     changed();
+}
+
+bool Scene::showPolylines(DatasetId id, std::vector<uint8_t> shown, GLuint indexBuffer, uint32_t indexCount) {
+    SceneDataset* dataset = findEntry(id);
+    if (dataset == nullptr) {
+        releaseGlBuffer(indexBuffer);
+        return false;
+    }
+    dataset->shownCounts = countShown(dataset->data, shown);
+    swapIndexBuffer(dataset->geometry, indexBuffer, indexCount);
+    dataset->shown = std::move(shown);
+    changed();
+    return true;
 }
 
 void Scene::select(DatasetId id) { selectedId = find(id) != nullptr ? id : 0; }
@@ -185,4 +202,26 @@ SceneTotals visibleTotals(const Scene& scene) {
         totals.lines += entry->data.lineCount;
     }
     return totals;
+}
+
+SceneShownTotals visibleShownTotals(const Scene& scene) {
+    SceneShownTotals totals;
+    for (const auto& entry : scene.datasets()) {
+        if (!entry->visible)
+            continue;
+        totals.shown.polylines += entry->shownCounts.polylines;
+        totals.shown.vertices += entry->shownCounts.vertices;
+        totals.polylines += int64_t(entry->data.polylines.size());
+    }
+    return totals;
+}
+
+void showSelectedPolylines(Scene& scene, const PolylineCriteria& criteria) {
+    for (const auto& entry : scene.datasets()) {
+        std::vector<uint8_t> shown = selectPolylines(entry->data, criteria);
+        std::vector<uint32_t> indices;
+        shownPolylineIndices(entry->data, shown, indices);
+        const GLuint indexBuffer = createIndexBuffer(indices, size_t(entry->data.vertexCount));
+        scene.showPolylines(entry->id, std::move(shown), indexBuffer, uint32_t(indices.size()));
+    }
 }

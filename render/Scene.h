@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/LineDataset.h"
+#include "data/PolylineSelection.h"
 #include "data/WorldFrame.h"
 #include "render/FrameConstants.h"
 #include "render/LineGeometryUpload.h"
@@ -30,6 +31,10 @@ struct SceneDataset {
     bool useStaticColor = false;      // false: coloured by the mapping, as every other dataset
     float staticColor[3] = {1.0f, 1.0f, 1.0f};
     DatasetPlacement placement;       // in the scene's common frame
+    // Per polyline of data: drawn when non-zero (selectPolylines, data/PolylineSelection.h);
+    // empty: every polyline. The counts are those of the drawn polylines.
+    std::vector<uint8_t> shown;
+    ShownCounts shownCounts;
 };
 
 class Scene {
@@ -64,6 +69,12 @@ public:
     void setVisible(DatasetId id, bool visible);
     // Draws the dataset in color alone (nullptr: by the mapping again).
     void setStaticColor(DatasetId id, const float* color);
+    // Draws only the polylines of dataset id whose entry in shown is non-zero, with indexBuffer
+    // (indexCount entries: their shownPolylineIndices, data/LineGeometry.h, made by
+    // createIndexBuffer; 0 for none), which the scene takes over; the vertex buffer stays. An
+    // empty shown draws every polyline. For an unknown id indexBuffer is released and false
+    // returned. replaceData draws every polyline again.
+    bool showPolylines(DatasetId id, std::vector<uint8_t> shown, GLuint indexBuffer, uint32_t indexCount);
     // The dataset whose figures the statistics window shows; 0 for none.
     void select(DatasetId id);
     DatasetId selected() const { return selectedId; }
@@ -106,3 +117,14 @@ struct SceneTotals {
 };
 // The totals of the visible datasets.
 SceneTotals visibleTotals(const Scene& scene);
+
+// The drawn polylines and vertices of the visible datasets, and all of their polylines.
+struct SceneShownTotals {
+    ShownCounts shown;
+    int64_t polylines = 0;
+};
+SceneShownTotals visibleShownTotals(const Scene& scene);
+
+// Main thread: draws only the polylines of each dataset that criteria select, at once (the viewer
+// does the same on its GPU worker). For the tools and tests.
+void showSelectedPolylines(Scene& scene, const PolylineCriteria& criteria);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "data/LineDataset.h"
@@ -15,7 +14,6 @@
 #include "formats/LineFileOutput.h"
 #include "formats/TrkReader.h"
 #include "platform/CommandLine.h"
-#include "platform/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -82,22 +80,15 @@ TrkGrid trkReferenceOf(const std::string& input) {
 
 // Writes each file, none when one of them exists and force is off. Returns false after a message.
 bool writeOutputs(const std::vector<OutputFile>& files, bool force) {
-    if (!force) {
-        for (const OutputFile& file : files) {
-            std::error_code error;
-            if (fs::symlink_status(file.path, error).type() != fs::file_type::not_found) {
-                std::fprintf(stderr, "filumen-convert: %s exists; --force replaces it\n", file.path.c_str());
-                return false;
-            }
-        }
+    const std::string existing = force ? std::string() : firstExistingOutput(files);
+    if (!existing.empty()) {
+        std::fprintf(stderr, "filumen-convert: %s exists; --force replaces it\n", existing.c_str());
+        return false;
     }
-    for (const OutputFile& file : files) {
-        if (const std::error_code error = replaceFile(file.path, file.bytes)) {
-            std::fprintf(stderr, "filumen-convert: cannot write %s: %s\n", file.path.c_str(), error.message().c_str());
-            return false;
-        }
-    }
-    return true;
+    const std::string failure = writeOutputFiles(files);
+    if (!failure.empty())
+        std::fprintf(stderr, "filumen-convert: %s\n", failure.c_str());
+    return failure.empty();
 }
 
 int convert(const ConvertOptions& options) {

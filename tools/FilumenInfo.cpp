@@ -8,18 +8,24 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
+#include "data/PolylineSelection.h"
+#include "formats/LineFileOutput.h"
+#include "formats/WrittenLines.h"
 #include "platform/CommandLine.h"
 #include "tools/JsonWriter.h"
+#include "tools/SelectionOptions.h"
 
 namespace {
 
 const char* const usage =
-    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE...\n"
+    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] [selection options]\n"
+    "                    [--save-shown OUT [--force]] FILE...\n"
     "\n"
     "Loads each FILE like the viewer and prints the figures of its statistics window. FILE is a\n"
     "line-data file (.obj), legacy VTK polydata (.vtk), MRtrix tracks (.tck, values from the\n"
@@ -50,34 +56,94 @@ const char* const usage =
     "  --value NAME  take the data value from the value array NAME (a VTK SCALARS or FIELD\n"
     "              array, CSV column, TrackVis scalar or property, or the .tsf file of a .tck\n"
     "              file) instead of the first one\n"
+    "\n"
+    "Selection options (with any of them each file also prints Shown-Polylines and Shown-Vertices,\n"
+    "in --json shownPolylineCount and shownVertexCount, and --indices lists the shown ones):\n"
+    "%s"
+    "  --save-shown OUT\n"
+    "                writes the shown polylines of all FILEs, in their own coordinates and\n"
+    "                values, to OUT in the type its extension names (.tck with OUT.tsf beside it\n"
+    "                for the values, .trk, .trx, .vtk, .vtp or .obj, as filumen-convert writes)\n"
+    "  --force       replace OUT (and its .tsf) when it exists; without it an existing OUT is\n"
+    "                left untouched and the exit status is 1\n"
+    "\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
 struct InfoOptions {
     bool json = false;
+    PolylineCriteria selection;
+    bool selectionGiven = false;  // any selection option, or --save-shown
+    std::string savePath;
+    bool force = false;
     bool vertices = false;
     bool indices = false;
     std::string valueName;
     std::vector<std::string> paths;
 };
 
-const std::vector<CommandLineOption> infoOptions = {{"--json", false}, {"--vertices", false}, {"--indices", false},
-                                                   {"--value", true}};
+std::vector<CommandLineOption> infoCommandLineOptions() {
+    std::vector<CommandLineOption> options = {{"--json", false},      {"--vertices", false}, {"--indices", false},
+                                              {"--value", true},      {"--save-shown", true}, {"--force", false}};
+    options.insert(options.end(), selectionCommandLineOptions.begin(), selectionCommandLineOptions.end());
+    return options;
+}
+
+std::string usageText() {
+    std::string text(std::snprintf(nullptr, 0, usage, selectionUsage), '\0');
+    std::snprintf(text.data(), text.size() + 1, usage, selectionUsage);
+    return text;
+}
+
+// The options that choose and save the shown polylines; false when argument is none of them.
+bool applySelectionArgument(const CommandLineArgument& argument, InfoOptions& options, std::string& error) {
+    if (argument.option == "--save-shown") {
+        options.savePath = argument.value;
+    } else if (argument.option == "--force") {
+        options.force = true;
+    } else if (!applySelectionOption(argument, options.selection, error)) {
+        return false;
+    }
+    options.selectionGiven = options.selectionGiven || argument.option != "--force";
+    return true;
+}
 
 // Reads the command line into options; a bad one leaves its reason in the returned command line.
 CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
-    CommandLine commandLine = readCommandLine(argc, argv, infoOptions);
+    CommandLine commandLine = readCommandLine(argc, argv, infoCommandLineOptions());
     if (commandLineEnded(commandLine)) return commandLine;
     for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (applySelectionArgument(argument, options, commandLine.error)) continue;
         if (argument.option == "--json") options.json = true;
         if (argument.option == "--vertices") options.vertices = true;
         if (argument.option == "--indices") options.indices = true;
         if (argument.option == "--value") options.valueName = argument.value;
     }
+    if (!commandLine.error.empty()) return commandLine;
     options.json = options.json || options.vertices || options.indices;
     for (std::string_view operand : commandLineOperands(commandLine)) options.paths.emplace_back(operand);
     if (options.paths.empty()) commandLine.error = "no FILE given";
     return commandLine;
+}
+
+// The shown polylines of one file; every polyline when no selection option was given.
+struct FileSelection {
+    std::vector<uint8_t> shown;
+    ShownCounts counts;
+};
+
+FileSelection selectShown(const LineDataset& dataset, const InfoOptions& options) {
+    FileSelection selection;
+    if (!options.selectionGiven) return selection;
+    selection.shown = selectPolylines(dataset, options.selection);
+    selection.counts = countShown(dataset, selection.shown);
+    return selection;
+}
+
+void printShownCounts(const LineDataset& dataset, const FileSelection& selection) {
+    std::printf("Shown-Polylines:  %lld of %zu\n", static_cast<long long>(selection.counts.polylines),
+                dataset.polylines.size());
+    std::printf("Shown-Vertices:   %lld of %d\n", static_cast<long long>(selection.counts.vertices), dataset.vertexCount);
 }
 
 void printStatistics(const LineDataset& dataset) {
@@ -152,10 +218,15 @@ void appendPolylines(std::string& out, const LineDataset& dataset) {
     out += dataset.polylines.empty() ? "]" : "\n  ]";
 }
 
-void appendIndices(std::string& out, const LineDataset& dataset) {
+// The index list the renderer draws: that of the shown polylines when a selection was given.
+void appendIndices(std::string& out, const LineDataset& dataset, const InfoOptions& options,
+                   const FileSelection& selection) {
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
-    flattenPolylines(dataset, vertices, indices);
+    if (options.selectionGiven)
+        shownPolylineIndices(dataset, selection.shown, indices);
+    else
+        flattenPolylines(dataset, vertices, indices);
     appendKey(out, "indices");
     out += '[';
     for (size_t i = 0; i < indices.size(); ++i) {
@@ -215,7 +286,8 @@ void appendWarnings(std::string& out, const LineDataset& dataset) {
 }
 
 // Writes the object of one file; out may hold text to write before it.
-void printJson(const LineDataset& dataset, const InfoOptions& options, std::string out = {}) {
+void printJson(const LineDataset& dataset, const InfoOptions& options, const FileSelection& selection,
+               std::string out = {}) {
     out += "{\n  \"fileName\": ";
     appendJsonString(out, dataset.fileName);
     appendNumberField(out, "loadingTime", dataset.loadingTime);
@@ -231,8 +303,12 @@ void printJson(const LineDataset& dataset, const InfoOptions& options, std::stri
     appendNumberField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
     appendFitting(out, dataset);
     appendWarnings(out, dataset);
+    if (options.selectionGiven) {
+        appendIntegerField(out, "shownPolylineCount", selection.counts.polylines);
+        appendIntegerField(out, "shownVertexCount", selection.counts.vertices);
+    }
     if (options.vertices) appendPolylines(out, dataset);
-    if (options.indices) appendIndices(out, dataset);
+    if (options.indices) appendIndices(out, dataset, options, selection);
     out += "\n}";
     if (options.paths.size() == 1) out += '\n';
     writeOut(out, true);
@@ -255,9 +331,17 @@ struct UnionBounds {
     }
 };
 
+void addShownLines(WrittenLines& saved, const LineDataset& dataset, const FileSelection& selection) {
+    WrittenLines lines = writtenLinesOf(dataset, selection.shown);
+    if (saved.polylines.empty() && saved.valueName.empty()) saved.valueName = lines.valueName;
+    for (WrittenPolyline& polyline : lines.polylines) saved.polylines.push_back(std::move(polyline));
+}
+
 // Loads the file at path and prints its figures; on failure prints why on stderr and returns
-// false. printed counts the files printed before.
-bool printFile(const std::string& path, const InfoOptions& options, size_t printed, UnionBounds& bounds) {
+// false. printed counts the files printed before. With --save-shown, its shown polylines join
+// saved.
+bool printFile(const std::string& path, const InfoOptions& options, size_t printed, UnionBounds& bounds,
+               WrittenLines& saved) {
     const std::string fileName = std::filesystem::path(path).filename().string();
     try {
         LineDataset dataset;
@@ -267,18 +351,39 @@ bool printFile(const std::string& path, const InfoOptions& options, size_t print
             return false;
         }
         const bool several = options.paths.size() > 1;
+        const FileSelection selection = selectShown(dataset, options);
         if (options.json) {
-            printJson(dataset, options, !several ? "" : printed == 0 ? "{\"files\": [\n" : ",\n");
+            printJson(dataset, options, selection, !several ? "" : printed == 0 ? "{\"files\": [\n" : ",\n");
         } else {
             if (printed > 0) std::printf("\n");
             printStatistics(dataset);
+            if (options.selectionGiven) printShownCounts(dataset, selection);
         }
+        if (!options.savePath.empty()) addShownLines(saved, dataset, selection);
         bounds.add(dataset);
         return true;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "not enough memory to load file %s\n", fileName.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
+    }
+    return false;
+}
+
+// Writes the shown polylines to options.savePath; false after a message on stderr.
+bool saveShown(const WrittenLines& saved, const InfoOptions& options) {
+    try {
+        const std::vector<OutputFile> files = lineFileOutputs(options.savePath, saved, TrkGrid{});
+        const std::string existing = options.force ? std::string() : firstExistingOutput(files);
+        if (!existing.empty()) {
+            std::fprintf(stderr, "filumen-info: %s exists; --force replaces it\n", existing.c_str());
+            return false;
+        }
+        const std::string failure = writeOutputFiles(files);
+        if (failure.empty()) return true;
+        std::fprintf(stderr, "filumen-info: %s\n", failure.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "filumen-info: %s\n", error.what());
     }
     return false;
 }
@@ -296,14 +401,15 @@ void printUnionBounds(const UnionBounds& bounds) {
 
 int main(int argc, char** argv) {
     InfoOptions options;
-    int status = finishCommandLine(parseArguments(argc, argv, options), "filumen-info", usage);
+    int status = finishCommandLine(parseArguments(argc, argv, options), "filumen-info", usageText().c_str());
     if (status >= 0) return status;
 
     status = 0;
     size_t printed = 0;
     UnionBounds bounds;
+    WrittenLines saved;
     for (const std::string& path : options.paths) {
-        if (printFile(path, options, printed, bounds)) {
+        if (printFile(path, options, printed, bounds, saved)) {
             ++printed;
         } else {
             status = 1;
@@ -311,6 +417,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     if (options.json && options.paths.size() > 1 && printed > 0) printUnionBounds(bounds);
+    if (!options.savePath.empty() && !saveShown(saved, options)) status = 1;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "filumen-info: could not write the output\n");
         return 1;

@@ -7,6 +7,7 @@
 
 #include "platform/NumberText.h"
 #include "render/SettingsSection.h"
+#include "tools/SelectionOptions.h"
 
 namespace {
 
@@ -74,10 +75,15 @@ std::string settingNameLines() {
     return lines + "\n";
 }
 
+// The selection options follow the others, in the same column as the other options' texts.
+std::string selectionUsageLines() {
+    return std::string("\nShown polylines (in each file's own units):\n") + selectionUsage;
+}
+
 }  // namespace
 
 std::string renderUsage() {
-    return usageBeforeSettingNames + settingNameLines() + usageAfterSettingNames;
+    return usageBeforeSettingNames + settingNameLines() + usageAfterSettingNames + selectionUsageLines();
 }
 
 namespace {
@@ -335,11 +341,25 @@ bool applySettingsFiles(const CommandLine& commandLine, RenderSettings& settings
 
 }  // namespace
 
+namespace {
+
+std::vector<CommandLineOption> withSelectionOptions(std::vector<CommandLineOption> options) {
+    options.insert(options.end(), selectionCommandLineOptions.begin(), selectionCommandLineOptions.end());
+    return options;
+}
+
+}  // namespace
+
 CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings) {
-    CommandLine commandLine = readCommandLine(argc, argv, renderCommandLineOptions);
+    CommandLine commandLine = readCommandLine(argc, argv, withSelectionOptions(renderCommandLineOptions));
     if (commandLineEnded(commandLine) || !applySettingsFiles(commandLine, settings, commandLine.error))
         return commandLine;
     for (const CommandLineArgument& argument : commandLine.arguments) {
+        if (applySelectionOption(argument, options.selection, commandLine.error)) {
+            if (!commandLine.error.empty())
+                return commandLine;
+            continue;
+        }
         if (!argument.option.empty() && !applyOption(argument, options, settings, commandLine.error))
             return commandLine;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/Turntable.h"
+#include "data/PolylineSelection.h"
 #include "platform/CommandLine.h"
 #include "render/PictureFilter.h"
 #include "render/RenderSettings.h"
@@ -38,6 +39,7 @@ struct RenderOptions {
     int32_t frames = 0;  // frames to time; 0: render one frame untimed
     bool frame = false;  // the camera frames the scene's bounds from its pose (as the viewer's F)
     PictureOptions picture;
+    PolylineCriteria selection;  // the polylines drawn, in each file's own units
 };
 
 // The usage text, with the names of every render setting.
