@@ -12,6 +12,7 @@
 #include "platform/ClientArea.h"
 #include "render/KeptComposite.h"
 #include "ui/RecentFiles.h"
+#include "app/PolylineFilter.h"
 #include "ui/ToolBox.h"
 
 FrameInputs viewerFrameInputs() {
@@ -24,7 +25,9 @@ std::vector<UserRequest> drawFrame() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures()});
+    const PolylineFilterView filters{polylineCriteria, visiblePolylineRanges(viewerScene)};
+    std::vector<UserRequest> requests =
+        drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures(), &filters});
     ImGui::Render();
     saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -14,6 +14,7 @@
 #include "app/DataLoad.h"
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
+#include "app/PolylineFilter.h"
 #include "data/BackgroundLoad.h"
 #include "formats/LineDataFile.h"
 #include "app/Frame.h"
@@ -366,6 +367,7 @@ void act(const UserRequest& request) {
         requestLoad({request.path, LoadMode::Add, {}, 0});
         break;
     case UserAction::RemoveDataset:
+        waitForPolylineFilter(viewerScene);
         viewerScene.remove(request.dataset);
         freeRemovedDatasetBuffers();
         break;
@@ -404,6 +406,12 @@ void act(const UserRequest& request) {
     case UserAction::DismissMessage:
         userMessages.dismiss(request.message);
         break;
+    case UserAction::SetPolylineFilter:
+        polylineCriteria = request.criteria;
+        break;
+    case UserAction::SaveShownPolylines:
+        saveShownPolylines(viewerScene, request.path, request.replaceExisting, userMessages);
+        break;
     }
 }
 
@@ -428,10 +436,11 @@ void runFrame() {
         act(request);
     }
     const uint64_t revision = viewerScene.revision();
-    if (finishDataLoad(viewerScene, userMessages)) {
+    if (!polylineFilterRunning() && finishDataLoad(viewerScene, userMessages)) {
         freeRemovedDatasetBuffers();
     }
     frameLoadsUntilUserPlacesCamera(viewerScene.revision() != revision);
+    updatePolylineFilter(viewerScene);
 }
 
 void resizeClientArea(int width, int height) {
@@ -451,6 +460,7 @@ void resizeClientArea(int width, int height) {
 void shutDown() {
     endDataLoads();
     endKBufferGrowth();
+    endPolylineFilter();
     stopGpuWorker();
     viewerScene.clear();
     releaseRenderResources();

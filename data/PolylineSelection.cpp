@@ -179,3 +179,46 @@ PolylineRanges measurePolylineRanges(const LineDataset& dataset) {
     }
     return ranges;
 }
+
+namespace {
+
+bool hasRealUnits(const WorldFrame& frame) { return frame.unionBoundsMin[0] <= frame.unionBoundsMax[0]; }
+
+}  // namespace
+
+double sceneUnitsPerViewUnit(const WorldFrame& frame) {
+    if (!hasRealUnits(frame))
+        return 1.0;
+    double longest = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        longest = std::max(longest, frame.unionBoundsMax[axis] - frame.unionBoundsMin[axis]);
+    return longest > 0.0 ? longest : 1.0;
+}
+
+void viewToSceneUnits(const WorldFrame& frame, const float view[3], double scene[3]) {
+    const double scale = sceneUnitsPerViewUnit(frame);
+    for (int axis = 0; axis < 3; ++axis)
+        scene[axis] = hasRealUnits(frame) ? frame.unionBoundsMin[axis] + double(view[axis]) * scale : view[axis];
+}
+
+void sceneUnitsToView(const WorldFrame& frame, const double scene[3], float view[3]) {
+    const double scale = sceneUnitsPerViewUnit(frame);
+    for (int axis = 0; axis < 3; ++axis)
+        view[axis] = float(hasRealUnits(frame) ? (scene[axis] - frame.unionBoundsMin[axis]) / scale : scene[axis]);
+}
+
+PolylineCriteria criteriaForDataset(const PolylineCriteria& criteria, const LineDataset& dataset,
+                                    const WorldFrame& frame) {
+    if (dataset.fitted || !hasRealUnits(frame))
+        return criteria;
+    PolylineCriteria own = criteria;
+    const double scale = sceneUnitsPerViewUnit(frame);
+    for (std::vector<SelectionSphere>* spheres : {&own.include, &own.exclude}) {
+        for (SelectionSphere& sphere : *spheres) {
+            for (int axis = 0; axis < 3; ++axis)
+                sphere.center[axis] = (sphere.center[axis] - frame.unionBoundsMin[axis]) / scale;
+            sphere.radius /= scale;
+        }
+    }
+    return own;
+}

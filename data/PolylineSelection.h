@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/LineDataset.h"
+#include "data/WorldFrame.h"
 
 // A ball in the file's own units. A vertex is inside when its distance to the centre is <= radius.
 struct SelectionSphere {
@@ -72,3 +73,16 @@ struct PolylineRanges {
     double maxValue = 0.0;
 };
 PolylineRanges measurePolylineRanges(const LineDataset& dataset);
+
+// The viewer's spheres are in the scene's own units: those of its real-unit files when it has any
+// (they share one frame, data/WorldFrame.h), else the unit cube of its ".obj" files. These carry
+// points and lengths between the view (the common frame the renderer draws in) and those units.
+void viewToSceneUnits(const WorldFrame& frame, const float view[3], double scene[3]);
+void sceneUnitsToView(const WorldFrame& frame, const double scene[3], float view[3]);
+double sceneUnitsPerViewUnit(const WorldFrame& frame);
+
+// criteria for one dataset of the scene: its spheres carried into the dataset's own units (an
+// ".obj" dataset beside real-unit files holds the view's unit cube); lengths and values stay,
+// as they are every dataset's own.
+PolylineCriteria criteriaForDataset(const PolylineCriteria& criteria, const LineDataset& dataset,
+                                    const WorldFrame& frame);

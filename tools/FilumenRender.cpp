@@ -224,6 +224,8 @@ int renderFiles(const RenderOptions& options, const DrawingSize& size) {
     Scene scene;
     if (!loadScene(options, scene))
         return 1;
+    if (!options.selection.selectsEverything())
+        showSelectedPolylines(scene, options.selection);
     placeCamera(options, scene, size);
     if (!options.outputPath.empty()) {
         // The first frame also pays for the driver's shader compilation.

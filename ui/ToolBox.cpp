@@ -203,6 +203,9 @@ void drawFileMenu() {
     if (ImGui::MenuItem("Save Screenshot", "F12")) {
         ask(UserAction::SaveScreenshot);
     }
+    if (ImGui::MenuItem("Save Shown Polylines")) {
+        openSaveShownDialog();
+    }
     ImGui::Separator();
     drawRecentFileItems(UserAction::LoadFile);
     if (!recentFiles.empty() && ImGui::BeginMenu("Add Recent File")) {
@@ -531,6 +534,17 @@ void requestConfirmedFile() {
 
 float toolBoxRightEdge() { return lastToolBoxRightEdge; }
 
+namespace {
+
+void drawFilters(const ToolBoxView& view) {
+    if (view.filters == nullptr)
+        return;
+    for (UserRequest& request : drawPolylineFilterWindow(view.scene, *view.filters))
+        requests.push_back(std::move(request));
+}
+
+}  // namespace
+
 std::vector<UserRequest> drawToolBox(const ToolBoxView& view) {
     requests.clear();
     drawToolBoxWindow(view);
@@ -538,6 +552,7 @@ std::vector<UserRequest> drawToolBox(const ToolBoxView& view) {
     drawDatasetsWindow(view.scene);
     drawColorLegend(view.scene);
     drawOpenFileHint(view.scene, view.loading.has_value(), lastToolBoxRightEdge);
+    drawFilters(view);
     fileBrowser.display();
     if (fileBrowser.hasSelected()) {
         requestConfirmedFile();

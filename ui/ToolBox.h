@@ -14,6 +14,7 @@
 
 #include "data/BackgroundLoad.h"
 #include "render/Scene.h"
+#include "ui/PolylineFilterWindow.h"
 #include "ui/UserMessages.h"
 #include "ui/UserRequest.h"
 
@@ -24,6 +25,8 @@ struct ToolBoxView {
     // The running load, shown below the menu bar with a progress bar and "Cancel"; nothing while
     // no load runs.
     std::optional<LoadFigures> loading;
+    // The polyline filters' window (ui/PolylineFilterWindow.h); none when null.
+    const PolylineFilterView* filters = nullptr;
 };
 
 // Lays out the tool box, the statistics and datasets windows, the colour legend

@@ -8,7 +8,7 @@ void UserMessages::report(MessageKind kind, std::string text) {
     if (kind == MessageKind::LoadFailure || kind == MessageKind::GraphicsMemory) {
         std::cerr << text << '\n';
     }
-    if (kind == MessageKind::Screenshot) {
+    if (kind == MessageKind::Screenshot || kind == MessageKind::SavedLines) {
         clear(kind);
     }
     messages.push_back(UserMessage{kind, std::move(text)});

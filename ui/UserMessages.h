@@ -13,6 +13,7 @@ enum class MessageKind {
     Screenshot,      // where the last screenshot went, or why it failed
     GraphicsMemory,  // a window size the k-buffer could not follow
     SavedSettings,   // saved render settings that were skipped at start, and which
+    SavedLines,      // where the last "Save Shown Polylines" went, or why it failed
 };
 
 struct UserMessage {
@@ -22,7 +23,7 @@ struct UserMessage {
 
 class UserMessages {
 public:
-    // Appends a message. A screenshot message replaces the previous one; failures (load and
+    // Appends a message. A screenshot or saved-lines message replaces the previous one of its kind; failures (load and
     // graphics memory) are also written to the standard error stream, with a line end.
     void report(MessageKind kind, std::string text);
     // Removes the message at index; an index beyond the list is ignored.

@@ -24,6 +24,8 @@ enum class UserAction {
     ResetSettings,   // every render setting back to its default
     CancelLoad,
     DismissMessage,  // message: index into the shell's messages
+    SetPolylineFilter,   // criteria: the lengths, values and spheres of the shown polylines
+    SaveShownPolylines,  // path, replaceExisting: write the shown polylines there
 };
 
 struct UserRequest {
@@ -34,4 +36,6 @@ struct UserRequest {
     bool visible = true;
     std::array<float, 3> color{};
     size_t message = 0;
+    PolylineCriteria criteria;
+    bool replaceExisting = false;
 };
