@@ -25,6 +25,7 @@ struct DatasetSelection {
     GLuint vertexBuffer = 0;            // identifies the geometry the selection was made for
     PolylineCriteria criteria;          // in the dataset's own units
     bool measureRanges = false;
+    bool rebuild = false;  // false: the dataset draws every polyline and is to go on doing so
     PolylineRanges ranges;
     std::vector<uint8_t> shown;
     GLuint indexBuffer = 0;
@@ -47,12 +48,13 @@ struct AppliedSelection {
 std::shared_ptr<SelectionJob> runningJob;
 std::map<DatasetId, AppliedSelection> applied;
 
-// On the worker. Criteria that select everything still get an index buffer of their own, the
-// same as the loaded one, so every dataset takes one path.
+// On the worker.
 void select(DatasetSelection& dataset) {
     try {
         if (dataset.measureRanges)
             dataset.ranges = measurePolylineRanges(*dataset.data);
+        if (!dataset.rebuild)
+            return;
         dataset.shown = selectPolylines(*dataset.data, dataset.criteria);
         std::vector<uint32_t> indices;
         shownPolylineIndices(*dataset.data, dataset.shown, indices);
@@ -82,6 +84,7 @@ void startSelection(const Scene& scene) {
         dataset.criteria = std::move(criteria);
         const auto found = applied.find(entry->id);
         dataset.measureRanges = found == applied.end() || found->second.vertexBuffer != dataset.vertexBuffer;
+        dataset.rebuild = !(dataset.criteria.selectsEverything() && entry->shown.empty());
     }
     if (job->datasets.empty())
         return;
@@ -97,16 +100,19 @@ void startSelection(const Scene& scene) {
 void takeSelection(Scene& scene, SelectionJob& job) {
     for (DatasetSelection& dataset : job.datasets) {
         const SceneDataset* entry = scene.find(dataset.id);
-        if (!dataset.failure.empty() || entry == nullptr || entry->geometry.vertexBuffer != dataset.vertexBuffer) {
+        if (entry == nullptr || entry->geometry.vertexBuffer != dataset.vertexBuffer) {
             releaseGlBuffer(dataset.indexBuffer);
             continue;
         }
+        // A selection that failed (the GL refused the buffer) keeps what is drawn; it is not tried
+        // again until the criteria change, rather than once a frame.
         AppliedSelection& record = applied[dataset.id];
-        if (dataset.measureRanges || record.vertexBuffer != dataset.vertexBuffer)
+        if (dataset.measureRanges)
             record.ranges = dataset.ranges;
         record.vertexBuffer = dataset.vertexBuffer;
         record.criteria = dataset.criteria;
-        scene.showPolylines(dataset.id, std::move(dataset.shown), dataset.indexBuffer, dataset.indexCount);
+        if (dataset.rebuild && dataset.failure.empty())
+            scene.showPolylines(dataset.id, std::move(dataset.shown), dataset.indexBuffer, dataset.indexCount);
     }
 }
 

@@ -24,8 +24,8 @@
 namespace {
 
 const char* const usage =
-    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] [selection options]\n"
-    "                    [--save-shown OUT [--force]] FILE...\n"
+    "Usage: filumen-info [--json] [--vertices] [--indices] [--value NAME] FILE...\n"
+    "       filumen-info [options] [selection options] [--save-shown OUT [--force]] FILE...\n"
     "\n"
     "Loads each FILE like the viewer and prints the figures of its statistics window. FILE is a\n"
     "line-data file (.obj), legacy VTK polydata (.vtk), MRtrix tracks (.tck, values from the\n"

@@ -21,6 +21,7 @@
 
 #include "app/Frame.h"
 #include "app/GpuWorker.h"
+#include "app/PolylineFilter.h"
 #include "data/AddressSanitizer.h"
 #include "render/FramePasses.h"
 #include "render/PictureFile.h"
@@ -581,6 +582,64 @@ void expectMemoryBackAfter(const char* ending, UserRequest end) {
                 double(before) / megabyte, double(loaded) / megabyte, double(after) / megabyte, ending);
     EXPECT_GT(loaded, before + size_t(100 * megabyte)) << "the dataset's memory is not in view";
     EXPECT_LE(double(after), double(before) * 1.1);
+}
+
+UserRequest filterRequest(const PolylineCriteria& criteria) {
+    UserRequest request = actionRequest(UserAction::SetPolylineFilter);
+    request.criteria = criteria;
+    return request;
+}
+
+// Frames until no selection runs and every dataset draws the given number of polylines.
+bool runFramesUntilShown(const std::vector<int64_t>& shown) {
+    return processEventsUntil([&] {
+        runFrame();
+        std::vector<int64_t> counts;
+        for (const auto& dataset : viewerScene.datasets())
+            counts.push_back(dataset->shownCounts.polylines);
+        return !polylineFilterRunning() && counts == shown;
+    });
+}
+
+// The spheres and filters apply to every dataset: only the index buffers change, the vertex
+// buffers stay, and the picture keeps the chosen polylines' tubes as they were.
+TEST_F(ShellSceneTest, SpheresAndFiltersReselectThePolylinesOfEveryDataset) {
+    ScratchFolder folder("filumen_scene_filters");
+    writeVerticalLines(folder.path / "left.obj", 0.15f);
+    writeVerticalLines(folder.path / "right.obj", 0.75f);
+    act(fileRequest(UserAction::AddFile, folder.path / "left.obj"));
+    act(fileRequest(UserAction::AddFile, folder.path / "right.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const DatasetId left = idOf("left.obj");
+    const GpuNames leftNames = gpuNamesOf(left);
+    const std::vector<uint8_t> both = scenePicture();
+    const std::vector<ColumnRun> bothRuns = tubeColumnRuns(both);
+    ASSERT_EQ(bothRuns.size(), 2u);
+
+    // The first line of right.obj runs through (0.75, 0.5, 0.5); no vertex of the others is within 0.02.
+    PolylineCriteria criteria;
+    criteria.include.push_back({{0.75, 0.5333333, 0.5}, 0.02});
+    act(filterRequest(criteria));
+    ASSERT_TRUE(runFramesUntilShown({0, 1}));
+    EXPECT_EQ(gpuNamesOf(left).vertexBuffer, leftNames.vertexBuffer);
+    EXPECT_EQ(viewerScene.find(left)->geometry.indexCount, 0u);
+    const std::vector<ColumnRun> oneRun = tubeColumnRuns(scenePicture());
+    ASSERT_EQ(oneRun.size(), 1u);
+    EXPECT_GE(oneRun[0].first, bothRuns[1].first);
+    EXPECT_LE(oneRun[0].last, bothRuns[1].last);
+
+    // An exclude sphere around left's middle line, with the include sphere gone.
+    criteria.include.clear();
+    criteria.exclude.push_back({{0.18, 0.5333333, 0.5}, 0.02});
+    act(filterRequest(criteria));
+    ASSERT_TRUE(runFramesUntilShown({2, 3}));
+
+    // Removing a dataset while a selection runs, then no criteria: every polyline, drawn as before.
+    act(filterRequest(PolylineCriteria{}));
+    act(datasetRequest(UserAction::RemoveDataset, idOf("right.obj")));
+    ASSERT_TRUE(runFramesUntilShown({3}));
+    EXPECT_EQ(gpuNamesOf(left).vertexBuffer, leftNames.vertexBuffer);
+    EXPECT_EQ(differingPixelsIn(both, scenePicture(), bothRuns[0]), 0);
 }
 
 TEST_F(ShellSceneTest, ARemovedLargeDatasetGivesItsMemoryBack) {

@@ -124,6 +124,48 @@ TEST(RenderTool, TwoFilesInRealUnitsAreDrawnAtTheirTruePlaces) {
     std::remove(picture.c_str());
 }
 
+// The columns of the picture that hold a tube pixel.
+std::vector<bool> tubeColumns(const Png& png) {
+    std::vector<bool> columns(size_t(png.width), false);
+    for (const auto& run : tubeColumnRuns(png))
+        for (int x = run.first; x <= run.second; ++x) columns[size_t(x)] = true;
+    return columns;
+}
+
+// 100 short polylines (1 mm) at x in [0.5, 9.5] and 100 long ones (10 mm) at x in [20.5, 29.5]:
+// --min-length 5 draws only the long ones, --max-length 5 only the short ones, from the same
+// framed camera (framing takes every polyline), so no column holds tubes in both pictures.
+TEST(RenderTool, LengthFilterDrawsOnlyTheChosenPolylines) {
+    std::vector<Segment> segments;
+    for (int i = 0; i < 100; ++i) {
+        const double z = double(i / 10);
+        segments.push_back({{0.5 + i % 10, 0.0, z}, {0.5 + i % 10, 1.0, z}});
+        segments.push_back({{20.5 + i % 10, 0.0, z}, {20.5 + i % 10, 10.0, z}});
+    }
+    const std::string lines = scratchPath("short-and-long.vtk");
+    writeWholeFile(lines, vtkLines(segments));
+    std::vector<bool> columns[2];
+    const char* const options[2][2] = {{"--min-length", "5"}, {"--max-length", "5"}};
+    for (int picture = 0; picture < 2; ++picture) {
+        const std::string path = scratchPath("filtered.png");
+        render({lines, options[picture][0], options[picture][1], "--frame", "--size", "400x300", "-o", path, "--set",
+                "backgroundColor=0,0,0", "--set", "backgroundGradient=0"});
+        const Png png = readPng(path);
+        ASSERT_EQ(png.width, 400);
+        columns[picture] = tubeColumns(png);
+        std::remove(path.c_str());
+    }
+    int longColumns = 0, shortColumns = 0;
+    for (size_t x = 0; x < columns[0].size(); ++x) {
+        EXPECT_FALSE(columns[0][x] && columns[1][x]) << "column " << x << " holds tubes in both";
+        longColumns += columns[0][x];
+        shortColumns += columns[1][x];
+    }
+    EXPECT_GT(longColumns, 40);
+    EXPECT_GT(shortColumns, 40);
+    std::remove(lines.c_str());
+}
+
 // With one file, --frame draws the picture of the pose that the viewer's F gives in a window of
 // the picture's size, from the same start pose: the box of the file's bounds framed for that
 // size's aspect ratio.

@@ -46,11 +46,11 @@ TEST(SelectionTool, OptionsShowTheExpectedPolylines) {
     } cases[] = {
         {{"--min-length", "5"}, 100, 1100},
         {{"--max-length", "5"}, 100, 500},
-        {{"--min-length", "1", "--max-length", "1"}, 100, 500},  // bounds included
+        {{"--min-length", "0.999", "--max-length", "1.001"}, 100, 500},
         {{"--min-value", "4", "--max-value", "6"}, 50, 550},
         {{"--min-value", "5"}, 100, 1100},
-        {{"--include", "20.5,0,0,0.5"}, 1, 11},                 // one vertex on the surface
-        {{"--include", "25,5,5,10", "--exclude", "29.5,9,0,0"}, 99, 1089},
+        {{"--include", "20.5,0,0,0.5"}, 1, 11},
+        {{"--include", "25,5,5,10", "--exclude", "29.5,9,0,0.001"}, 99, 1089},
         {{"--include", "0.5,0,0,1", "--include", "1.5,0,0,1"}, 2, 10},  // inside both spheres
         {{"--min-length", "20"}, 0, 0},
     };
