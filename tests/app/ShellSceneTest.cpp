@@ -592,13 +592,16 @@ UserRequest filterRequest(const PolylineCriteria& criteria) {
 
 // Frames until no selection runs and every dataset draws the given number of polylines.
 bool runFramesUntilShown(const std::vector<int64_t>& shown) {
-    return processEventsUntil([&] {
+    std::vector<int64_t> counts;
+    const bool reached = processEventsUntil([&] {
         runFrame();
-        std::vector<int64_t> counts;
+        counts.clear();
         for (const auto& dataset : viewerScene.datasets())
             counts.push_back(dataset->shownCounts.polylines);
         return !polylineFilterRunning() && counts == shown;
     });
+    EXPECT_EQ(counts, shown) << "selection running: " << polylineFilterRunning();
+    return reached;
 }
 
 // The spheres and filters apply to every dataset: only the index buffers change, the vertex
