@@ -12,6 +12,7 @@
 
 #include "data/BackgroundLoad.h"
 #include "app/GpuWorker.h"
+#include "formats/LineDataFile.h"
 #include "platform/AddressSpace.h"
 #include "render/LineGeometryUpload.h"
 #include "render/Scene.h"
@@ -46,7 +47,7 @@ constexpr size_t drawWorkingMemory = size_t(256) << 20;
 
 // The loader reads files on a thread of its own; it is the only loader of the viewer.
 BackgroundLoader& dataLoader() {
-    static BackgroundLoader loader;
+    static BackgroundLoader loader(loadLineDataFile);
     return loader;
 }
 

@@ -15,7 +15,7 @@
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
 #include "data/BackgroundLoad.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "app/Frame.h"
 #include "app/Screenshot.h"
 #include "camera/FlyCamera.h"

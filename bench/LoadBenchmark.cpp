@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "tools/LineFileWriter.h"
 #include "tools/SceneGenerator.h"
 

@@ -79,11 +79,6 @@ void runLoad(const LineLoadFunction& load, const std::string& path,
 
 }  // namespace
 
-void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, const std::string& valueName,
-                                  LoadProgress* progress) {
-    loadLineDataFile(dataset, path, valueName, progress);
-}
-
 BackgroundLoader::BackgroundLoader(LineLoadFunction loadFunction) : load(std::move(loadFunction)) {}
 
 BackgroundLoader::~BackgroundLoader() { cancelAndWait(); }

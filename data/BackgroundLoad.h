@@ -16,21 +16,16 @@
 #include <vector>
 
 #include "data/LineDataset.h"
-#include "data/LineDataFile.h"
 #include "data/LineFileReader.h"
 
 struct FinishedLoad;
 
 // Reads the file at path into dataset, with its data values from the array valueName (empty: the
 // file's default), updating progress and honouring its cancel request (by throwing LoadCancelled)
-// as loadLineDataFile does. Failures are exceptions whose what() the user sees.
+// as loadLineDataFile (formats/LineDataFile.h) does, which the viewer passes in. Failures are
+// exceptions whose what() the user sees.
 using LineLoadFunction = std::function<void(LineDataset& dataset, const std::string& path,
                                             const std::string& valueName, LoadProgress* progress)>;
-
-// The default LineLoadFunction: loadLineDataFile, which reads every type it knows.
-void loadLineDataFileWithProgress(LineDataset& dataset, const std::string& path, const std::string& valueName,
-                                  LoadProgress* progress);
-
 
 enum class LoadOutcome { Loaded, Failed, Cancelled };
 
@@ -56,7 +51,7 @@ struct LoadFigures {
 
 class BackgroundLoader {
 public:
-    explicit BackgroundLoader(LineLoadFunction load = loadLineDataFileWithProgress);
+    explicit BackgroundLoader(LineLoadFunction load);
     // Cancels a running load and waits for its worker.
     ~BackgroundLoader();
     BackgroundLoader(const BackgroundLoader&) = delete;

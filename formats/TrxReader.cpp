@@ -11,7 +11,7 @@
 #include <zip.h>
 
 #include "data/LoadSteps.h"
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace fs = std::filesystem;
 

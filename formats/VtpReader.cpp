@@ -13,7 +13,7 @@
 #include <expat.h>
 #include <zlib.h>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "data/CsvReader.h"
+#include "formats/CsvReader.h"
 #include "data/LineGeometry.h"
 #include "data/RealUnitLines.h"
-#include "data/TckReader.h"
-#include "data/TrkReader.h"
-#include "data/VtkReader.h"
+#include "formats/TckReader.h"
+#include "formats/TrkReader.h"
+#include "formats/VtkReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <utility>
 
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "render/GlCheck.h"
 
 namespace {

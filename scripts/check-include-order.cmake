@@ -1,9 +1,9 @@
 # Checks that every folder includes only itself and the folders below it. The layer order is
 # written here and nowhere else:
-#   data < platform < camera < render < ui < app < tools
+#   data < platform < formats < camera < render < ui < app < tools
 # Usage: cmake -DSOURCE_DIR=<repository root> -P scripts/check-include-order.cmake
 # Prints every include against the order and fails when there is one.
-set(layers data platform camera render ui app tools)
+set(layers data platform formats camera render ui app tools)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-include-order: pass -DSOURCE_DIR=<repository root>")

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
 #include "platform/CommandLine.h"

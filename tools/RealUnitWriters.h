@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 #include "tools/LineFileWriter.h"
 #include "tools/SceneGenerator.h"
 

@@ -20,6 +20,7 @@
 
 #include "TestVertices.h"
 #include "data/BackgroundLoad.h"
+#include "formats/LineDataFile.h"
 
 namespace fs = std::filesystem;
 
@@ -210,13 +211,13 @@ TEST(BackgroundLoader, CancelAndWaitEndsARunningLoad) {
     destroyed.reset();
 }
 
-// The default load function is the file reader: its figures reach the file's size, and the
+// With the viewer's load function, the file reader, its figures reach the file's size, and the
 // dataset is the preprocessed file.
 TEST(BackgroundLoader, ARealFileIsReadWithItsProgress) {
     const fs::path path = fs::temp_directory_path() / ("filumen-background-" + std::to_string(getpid()) + ".obj");
     const std::string text = "v 0.1 0.2 0.3\nvt 0.5\nv 0.4 0.5 0.6\nvt 0.7\nl 1 2\n";
     std::ofstream(path, std::ios::binary) << text;
-    BackgroundLoader loader;
+    BackgroundLoader loader(loadLineDataFile);
     loader.start(path.string());
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     LoadFigures figures = loader.figures();

@@ -33,7 +33,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "ui/FileBrowser.h"
 
 namespace fs = std::filesystem;

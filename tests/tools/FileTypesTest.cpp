@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ProgramRunner.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "tools/RealUnitWriters.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "JsonReader.h"
 #include "ProgramRunner.h"
 #include "data/AddressSanitizer.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "data/LineDataset.h"
 #include "data/LineGeometry.h"
 #include "ui/DisplayName.h"

@@ -10,7 +10,7 @@
 
 #include "ProgramRunner.h"
 #include "camera/FlyCamera.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "platform/ClientArea.h"
 
 namespace {

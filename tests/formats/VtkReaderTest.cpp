@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ReadOutcome.h"
-#include "data/VtkReader.h"
+#include "formats/VtkReader.h"
 #include "tools/RealUnitWriters.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "data/TrkReader.h"
+#include "formats/TrkReader.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace {
 

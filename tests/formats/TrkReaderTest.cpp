@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ReadOutcome.h"
-#include "data/TrkReader.h"
+#include "formats/TrkReader.h"
 #include "tools/RealUnitWriters.h"
 
 namespace {

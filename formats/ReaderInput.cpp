@@ -1,4 +1,4 @@
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "data/VtkReader.h"
+#include "formats/VtkReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace {
 

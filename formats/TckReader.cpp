@@ -1,9 +1,9 @@
-#include "data/TckReader.h"
+#include "formats/TckReader.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace {
 

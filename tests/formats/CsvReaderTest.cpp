@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ReadOutcome.h"
-#include "data/CsvReader.h"
+#include "formats/CsvReader.h"
 
 namespace {
 

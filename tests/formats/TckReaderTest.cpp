@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "ReadOutcome.h"
-#include "data/TckReader.h"
+#include "formats/TckReader.h"
 #include "tools/RealUnitWriters.h"
 
 namespace {

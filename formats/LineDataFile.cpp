@@ -1,4 +1,4 @@
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,14 +9,14 @@
 #include <string_view>
 #include <system_error>
 
-#include "data/CsvReader.h"
+#include "formats/CsvReader.h"
 #include "data/FileBuffer.h"
 #include "data/LineParser.h"
 #include "data/LoadSteps.h"
 #include "data/RealUnitLines.h"
-#include "data/TckReader.h"
-#include "data/TrkReader.h"
-#include "data/VtkReader.h"
+#include "formats/TckReader.h"
+#include "formats/TrkReader.h"
+#include "formats/VtkReader.h"
 
 namespace fs = std::filesystem;
 

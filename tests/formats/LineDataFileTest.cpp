@@ -19,7 +19,7 @@
 #include "ReadOutcome.h"
 #include "TestFolder.h"
 #include "TestVertices.h"
-#include "data/LineDataFile.h"
+#include "formats/LineDataFile.h"
 #include "data/LineParser.h"
 #include "tools/RealUnitWriters.h"
 

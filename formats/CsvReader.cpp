@@ -1,4 +1,4 @@
-#include "data/CsvReader.h"
+#include "formats/CsvReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "data/ReaderInput.h"
+#include "formats/ReaderInput.h"
 
 namespace {
 
