@@ -1,6 +1,7 @@
 #include "formats/LineDataFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -16,7 +17,9 @@
 #include "data/RealUnitLines.h"
 #include "formats/TckReader.h"
 #include "formats/TrkReader.h"
+#include "formats/TrxReader.h"
 #include "formats/VtkReader.h"
+#include "formats/VtpReader.h"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +37,17 @@ struct ReadRequest {
 };
 
 using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
+// For a type whose reader reads the file (or folder) itself.
+using PathReadFunction = void (*)(const ReadRequest& request, RealUnitLines& lines);
 
 struct FittedReader {
     LineFileType type;
     ReadFunction read;
+    PathReadFunction readPath = nullptr;  // used instead of read when given
 };
+
+// Enough of a file's start to tell the types that have a signature.
+constexpr size_t kSignatureSize = 512;
 
 // A whole file's bytes.
 struct FileBytes {
@@ -121,11 +130,36 @@ void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
     lines.setValueChoice({names.values}, names.values);
 }
 
+void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
+    readVtpLines(bytes, request.fileName, request.valueName, lines);
+}
+
+void checkContent(const ReadRequest& request, const std::string& extension, std::string_view start);
+
+// A TRX folder is read as it is; a TRX file must be a zip archive.
+void readTrx(const ReadRequest& request, RealUnitLines& lines) {
+    if (isTrxFolder(request.path)) {
+        readTrxLines(TrxArchive::openFolder(request.path, request.fileName), request.valueName, lines,
+                     request.progress);
+        return;
+    }
+    std::string start(kSignatureSize, '\0');
+    {
+        InputFile file(request.path, request.fileName);
+        start.resize(file.read(&start[0], start.size()));
+    }
+    checkContent(request, ".trx", start);
+    readTrxLines(TrxArchive::openZipFile(request.path, request.fileName), request.valueName, lines,
+                 request.progress);
+}
+
 const FittedReader kFittedReaders[] = {
     {{".vtk", "Legacy VTK polydata"}, readVtk},
     {{".tck", "MRtrix tracks"}, readTck},
     {{".trk", "TrackVis tracks"}, readTrk},
     {{".csv", "CSV table of vertices"}, readCsv},
+    {{".trx", "TRX tractography"}, nullptr, readTrx},
+    {{".vtp", "VTK XML polydata"}, readVtp},
 };
 
 const FittedReader* readerFor(const std::string& extension) {
@@ -137,12 +171,52 @@ const FittedReader* readerFor(const std::string& extension) {
     return nullptr;
 }
 
+// The type that a file's first bytes show, for the types that have a signature: ".trx" for a zip
+// archive ("PK\3\4"), ".vtp" for VTK XML; empty for any other content.
+std::string extensionByContent(std::string_view start) {
+    if (start.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
+        return ".trx";
+    }
+    return looksLikeVtkXml(start) ? ".vtp" : "";
+}
+
+// Fails when the content is of a type with a signature other than the extension's, or when the
+// extension names such a type and the content does not have its signature.
+void checkContent(const ReadRequest& request, const std::string& extension, std::string_view start) {
+    const std::string byContent = extensionByContent(start);
+    const bool hasSignature = extension == ".trx" || extension == ".vtp";
+    if (byContent == extension || (byContent.empty() && !hasSignature)) {
+        return;
+    }
+    const std::string content = byContent.empty() ? "does not start like one"
+                                                  : "is " + std::string(readerFor(byContent)->type.name) + " (" +
+                                                        byContent + ")";
+    throw std::runtime_error(request.fileName + ": the extension " + extension + " names " +
+                             readerFor(extension)->type.name + ", but the content " + content);
+}
+
+// The extension that picks the reader: a folder holding a TRX file's entries reads as ".trx"; the
+// extensions of the newer types compare in any case.
+std::string readerExtension(const fs::path& path) {
+    if (isTrxFolder(path)) {
+        return ".trx";
+    }
+    const std::string extension = path.extension().string();
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == ".trx" || lower == ".vtp" ? lower : extension;
+}
+
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
                     std::chrono::steady_clock::time_point start) {
     RealUnitLines lines;
-    {
+    if (reader.readPath != nullptr) {
+        reader.readPath(request, lines);
+    } else {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
+        checkContent(request, reader.type.extension, bytes.view().substr(0, kSignatureSize));
         reader.read(request, bytes.view(), lines);
     }
     throwIfCancelled(request.progress);
@@ -195,8 +269,11 @@ std::vector<std::string> lineFileTypeFilters() {
 
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
                       LoadProgress* progress) {
-    const fs::path filePath(path);
-    const std::string extension = filePath.extension().string();
+    fs::path filePath(path);
+    if (isTrxFolder(filePath) && !filePath.has_filename()) {
+        filePath = filePath.parent_path();  // "tracts.trx/" is named tracts.trx
+    }
+    const std::string extension = readerExtension(filePath);
     if (extension == ".obj") {
         loadLineFile(dataset, path, progress);
         return;
