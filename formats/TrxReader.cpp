@@ -272,6 +272,9 @@ Counts readHeader(const TrxArchive& archive, LoadProgress* progress) {
         filled += got;
     }
     text.resize(filled);
+    if (progress != nullptr) {
+        progress->bytesProcessed += filled;
+    }
     const nlohmann::json header = nlohmann::json::parse(text, nullptr, false);
     if (header.is_discarded() || !header.is_object()) {
         throwEntryError(archive, entry->name, "not a JSON object");
