@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -58,6 +59,11 @@ struct ArraySource {
     std::string text;     // inline data
     size_t line = 0;      // where the element starts
 };
+
+// "DataArray NAME", or "DataArray" for one without a name.
+std::string arrayLabel(const ArraySource& array) {
+    return array.name.empty() ? "DataArray" : "DataArray " + array.name;
+}
 
 struct PieceSource {
     uint64_t points = 0;
@@ -234,21 +240,22 @@ void startAppended(ParseState& state, const XML_Char** attributes) {
 void XMLCALL onStart(void* data, const XML_Char* element, const XML_Char** attributes) {
     ParseState& state = *static_cast<ParseState*>(data);
     const std::string name = element;
-    if (state.elements.empty() && name != "VTKFile") {
-        return fail(state, "not a VTK XML file: the root element is " + name);
-    }
-    if (name == "VTKFile" && state.elements.empty()) {
+    const bool root = state.elements.empty();
+    if (state.failure) {
+        // expat may still report an element after the parser was stopped.
+    } else if (root && name != "VTKFile") {
+        fail(state, "not a VTK XML file: the root element is " + name);
+    } else if (root) {
         startRoot(state, attributes);
     } else if (name == "Piece") {
         startPiece(state, attributes);
     } else if (name == "PointData" && !state.document.pieces.empty()) {
         state.document.pieces.back().activeScalars = attributeOr(attributes, "Scalars", "");
-    }
-    if (name == "DataArray") {
+    } else if (name == "DataArray") {
         startDataArray(state, attributes);
     }
     state.elements.push_back(name);
-    if (name == "AppendedData") {
+    if (name == "AppendedData" && !state.failure) {
         startAppended(state, attributes);
     }
 }
@@ -258,7 +265,9 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
     if (state.collecting != nullptr && state.elements.size() == state.collectingDepth) {
         state.collecting = nullptr;
     }
-    state.elements.pop_back();
+    if (!state.elements.empty()) {
+        state.elements.pop_back();
+    }
 }
 
 void XMLCALL onText(void* data, const XML_Char* text, int length) {
@@ -486,7 +495,7 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) const {
-        throwReadError(*context_.fileName, lineLocation(array_.line), "DataArray " + array_.name + ": " + what);
+        throwReadError(*context_.fileName, lineLocation(array_.line), arrayLabel(array_) + ": " + what);
     }
 
     Numbers decodeText() const {
@@ -586,16 +595,22 @@ Numbers decodeArray(const ArrayContext& context, const ArraySource& array, const
     const std::string where = lineLocation(array.line);
     const NumberType* type = numberTypeNamed(array.typeName);
     if (type == nullptr) {
-        throwReadError(*context.fileName, where, "DataArray " + array.name + ": type \"" + array.typeName +
+        throwReadError(*context.fileName, where, arrayLabel(array) + ": type \"" + array.typeName +
                                                      "\" is not one of Int8 to Int64, UInt8 to UInt64, Float32, Float64");
     }
     Numbers numbers = ArrayDecoder(context, array, type).decode();
     if (count != std::numeric_limits<uint64_t>::max() && numbers.size() / array.components != count) {
         throwReadError(*context.fileName, where,
-                       "DataArray " + array.name + " holds " + std::to_string(numbers.size()) + " numbers, not " +
+                       arrayLabel(array) + " holds " + std::to_string(numbers.size()) + " numbers, not " +
                            std::to_string(count) + " " + what + " of " + std::to_string(array.components));
     }
     return numbers;
+}
+
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
 }
 
 // A point id or an offset: a whole number in [0, limit].
@@ -604,7 +619,7 @@ uint64_t indexAt(const Numbers& numbers, size_t i, uint64_t limit, const std::st
     const double value = numbers[i];
     if (!(value >= 0.0) || value > static_cast<double>(limit) || value != static_cast<double>(static_cast<uint64_t>(value))) {
         throwReadError(fileName, lineLocation(array.line),
-                       "DataArray " + array.name + ": entry " + std::to_string(i) + " (" + std::to_string(value) +
+                       arrayLabel(array) + ": entry " + std::to_string(i) + " (" + numberText(value) +
                            ") is not a whole number from 0 to " + std::to_string(limit));
     }
     return static_cast<uint64_t>(value);
