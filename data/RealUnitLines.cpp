@@ -230,3 +230,38 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     dataset.groups = std::move(groups);
     *this = RealUnitLines();
 }
+
+LineDataset groupDataset(const LineDataset& source, size_t group) {
+    const PolylineGroup& members = source.groups.at(group);
+    double longestSide = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        longestSide = std::max(longestSide, source.originalBoundsMax[axis] - source.originalBoundsMin[axis]);
+    }
+    RealUnitLines lines;
+    for (const uint32_t member : members.polylines) {
+        const Polyline& polyline = source.polylines.at(member);
+        const size_t index = lines.startPolyline(polyline.size());
+        for (const LineVertex& vertex : polyline) {
+            // Preprocessing marks polyline ends by a negative x; positions are never below 0.
+            const float unit[3] = {std::fabs(vertex.position[0]), vertex.position[1], vertex.position[2]};
+            double position[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                position[axis] = source.originalBoundsMin[axis] + double(unit[axis]) * longestSide;
+            }
+            lines.addVertex(index, position[0], position[1], position[2], originalDataValue(source, vertex.data));
+        }
+    }
+    for (const PolylineValues& array : source.polylineValues) {
+        std::vector<float> values;
+        for (const uint32_t member : members.polylines) {
+            values.push_back(array.values.at(member));
+        }
+        lines.addPolylineValues(array.name, std::move(values));
+    }
+    lines.setValueChoice(source.valueNames, source.valueName);
+    LineDataset dataset;
+    dataset.fileName = source.fileName + ": " + members.name;
+    lines.moveFittedInto(dataset);
+    preprocessLines(dataset);
+    return dataset;
+}

@@ -72,3 +72,10 @@ private:
     double valueOrigin = 0.0;
     bool hasValueOrigin = false;
 };
+
+// A dataset of the polylines of source.groups[group] alone, as a file holding only them would
+// load: their vertices and values taken back into the file's units and fitted anew, then
+// preprocessed; the group's share of every per-polyline array comes along, the value names stay,
+// and fileName is "<source fileName>: <group name>". source is a fitted dataset after
+// preprocessLines; group must be an index into its groups.
+LineDataset groupDataset(const LineDataset& source, size_t group);
