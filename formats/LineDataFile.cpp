@@ -43,6 +43,7 @@ using PathReadFunction = void (*)(const ReadRequest& request, RealUnitLines& lin
 struct FittedReader {
     LineFileType type;
     ReadFunction read;
+    const char* signature;  // the bytes every file of the type starts with; null when it has none
     PathReadFunction readPath = nullptr;  // used instead of read when given
 };
 
@@ -134,7 +135,58 @@ void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
     readVtpLines(bytes, request.fileName, request.valueName, lines);
 }
 
-void checkContent(const ReadRequest& request, const std::string& extension, std::string_view start);
+void readTrx(const ReadRequest& request, RealUnitLines& lines);
+
+const FittedReader kFittedReaders[] = {
+    {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
+    {{".tck", "MRtrix tracks"}, readTck, "mrtrix tracks\n"},
+    {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
+    {{".csv", "CSV table of vertices"}, readCsv, nullptr},
+    {{".trx", "TRX tractography"}, nullptr, "PK\x03\x04", readTrx},
+    // Its signature, "<VTKFile", comes after the XML declaration: see looksLikeVtkXml.
+    {{".vtp", "VTK XML polydata"}, readVtp, nullptr},
+};
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The reader of an extension, compared without regard to ASCII case.
+const FittedReader* readerFor(const std::string& extension) {
+    const std::string lower = lowerCase(extension);
+    for (const FittedReader& reader : kFittedReaders) {
+        if (lower == reader.type.extension) {
+            return &reader;
+        }
+    }
+    return nullptr;
+}
+
+bool startsWith(std::string_view bytes, const char* signature) {
+    return signature != nullptr && bytes.substr(0, std::char_traits<char>::length(signature)) == signature;
+}
+
+bool hasSignatureOf(const FittedReader& reader, std::string_view bytes) {
+    return reader.read == readVtp ? looksLikeVtkXml(bytes.substr(0, kSignatureSize))
+                                  : startsWith(bytes, reader.signature);
+}
+
+// A file whose extension names one type and whose first bytes are another type's signature is
+// refused with both named, rather than with the first reader's complaint about the bytes.
+void checkContentMatches(const FittedReader& reader, std::string_view bytes, const std::string& fileName) {
+    if (hasSignatureOf(reader, bytes)) {
+        return;
+    }
+    for (const FittedReader& other : kFittedReaders) {
+        if (&other != &reader && hasSignatureOf(other, bytes)) {
+            throw std::runtime_error(fileName + ": byte 0: the extension says " + reader.type.name + " (" +
+                                     reader.type.extension + ") but the content is " + other.type.name + " (" +
+                                     other.type.extension + ")");
+        }
+    }
+}
 
 // A TRX folder is read as it is; a TRX file must be a zip archive.
 void readTrx(const ReadRequest& request, RealUnitLines& lines) {
@@ -148,64 +200,9 @@ void readTrx(const ReadRequest& request, RealUnitLines& lines) {
         InputFile file(request.path, request.fileName);
         start.resize(file.read(&start[0], start.size()));
     }
-    checkContent(request, ".trx", start);
+    checkContentMatches(*readerFor(".trx"), start, request.fileName);
     readTrxLines(TrxArchive::openZipFile(request.path, request.fileName), request.valueName, lines,
                  request.progress);
-}
-
-const FittedReader kFittedReaders[] = {
-    {{".vtk", "Legacy VTK polydata"}, readVtk},
-    {{".tck", "MRtrix tracks"}, readTck},
-    {{".trk", "TrackVis tracks"}, readTrk},
-    {{".csv", "CSV table of vertices"}, readCsv},
-    {{".trx", "TRX tractography"}, nullptr, readTrx},
-    {{".vtp", "VTK XML polydata"}, readVtp},
-};
-
-const FittedReader* readerFor(const std::string& extension) {
-    for (const FittedReader& reader : kFittedReaders) {
-        if (extension == reader.type.extension) {
-            return &reader;
-        }
-    }
-    return nullptr;
-}
-
-// The type that a file's first bytes show, for the types that have a signature: ".trx" for a zip
-// archive ("PK\3\4"), ".vtp" for VTK XML; empty for any other content.
-std::string extensionByContent(std::string_view start) {
-    if (start.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-        return ".trx";
-    }
-    return looksLikeVtkXml(start) ? ".vtp" : "";
-}
-
-// Fails when the content is of a type with a signature other than the extension's, or when the
-// extension names such a type and the content does not have its signature.
-void checkContent(const ReadRequest& request, const std::string& extension, std::string_view start) {
-    const std::string byContent = extensionByContent(start);
-    const bool hasSignature = extension == ".trx" || extension == ".vtp";
-    if (byContent == extension || (byContent.empty() && !hasSignature)) {
-        return;
-    }
-    const std::string content = byContent.empty() ? "does not start like one"
-                                                  : "is " + std::string(readerFor(byContent)->type.name) + " (" +
-                                                        byContent + ")";
-    throw std::runtime_error(request.fileName + ": the extension " + extension + " names " +
-                             readerFor(extension)->type.name + ", but the content " + content);
-}
-
-// The extension that picks the reader: a folder holding a TRX file's entries reads as ".trx"; the
-// extensions of the newer types compare in any case.
-std::string readerExtension(const fs::path& path) {
-    if (isTrxFolder(path)) {
-        return ".trx";
-    }
-    const std::string extension = path.extension().string();
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == ".trx" || lower == ".vtp" ? lower : extension;
 }
 
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
@@ -216,7 +213,7 @@ void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const Read
     } else {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
-        checkContent(request, reader.type.extension, bytes.view().substr(0, kSignatureSize));
+        checkContentMatches(reader, bytes.view(), request.fileName);
         reader.read(request, bytes.view(), lines);
     }
     throwIfCancelled(request.progress);
@@ -235,7 +232,7 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     }
     checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-    if (extension == ".tck") {
+    if (reader->read == readTck) {
         checkTckValueName(request);
     }
     try {
@@ -270,10 +267,12 @@ std::vector<std::string> lineFileTypeFilters() {
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
                       LoadProgress* progress) {
     fs::path filePath(path);
-    if (isTrxFolder(filePath) && !filePath.has_filename()) {
+    const bool trxFolder = isTrxFolder(filePath);
+    if (trxFolder && !filePath.has_filename()) {
         filePath = filePath.parent_path();  // "tracts.trx/" is named tracts.trx
     }
-    const std::string extension = readerExtension(filePath);
+    // A folder holding a TRX file's entries reads as ".trx", whatever its name.
+    const std::string extension = trxFolder ? ".trx" : filePath.extension().string();
     if (extension == ".obj") {
         loadLineFile(dataset, path, progress);
         return;

@@ -11,8 +11,8 @@
 #include "data/LineFileReader.h"
 
 struct LineFileType {
-    const char* extension;  // with the dot, lower case, compared case-sensitively: ".vtk" (".trx"
-                            // and ".vtp" in any case)
+    const char* extension;  // with the dot, lower case: ".vtk"; compared without regard to ASCII
+                            // case, but for ".obj", which must be written so
     const char* name;       // for dialogs and help texts: "Legacy VTK polydata"
 };
 
@@ -34,10 +34,10 @@ std::vector<std::string> lineFileTypeFilters();
 // succeeded, then preprocessed. Failures are std::runtime_error
 // (std::filesystem::filesystem_error when the file system refuses a status query); reader
 // failures read "<file>: line N: <what>" or "<file>: byte N: <what>", naming where reading
-// stopped. A folder that holds "header.json" is read as a TRX file, whatever its name. Where a type
-// has a signature (TRX: a zip archive, "PK\3\4"; ".vtp": "<VTKFile" after the XML declaration), a
-// file whose extension and content disagree fails with "<file>: the extension E names <type>, but
-// the content is <type> (E')" or "... does not start like one".
+// stopped. A file that starts with the signature of another type than its extension names
+// ("TRACK", "mrtrix tracks", "# vtk DataFile", a zip archive's "PK\3\4", "<VTKFile" after the
+// XML declaration) fails with "<file>: byte 0: the extension says <type> (<ext>) but the content
+// is <type> (<ext>)". A folder that holds "header.json" is read as a TRX file, whatever its name.
 // valueName picks the data value by name, one of the dataset.valueNames a load of the file lists:
 // a VTK POINT_DATA SCALARS or FIELD array, a CSV column, a TrackVis scalar or property, the
 // file name of the ".tsf" file beside a ".tck" file, a TRX "dpv" array or a ".vtp" PointData

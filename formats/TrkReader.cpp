@@ -1,13 +1,21 @@
 #include "formats/TrkReader.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "formats/ReaderInput.h"
+#include "formats/TrkSpace.h"
 
 namespace {
 
 constexpr size_t kHeaderSize = 1000;
+constexpr size_t kDimensionsOffset = 6;
+constexpr size_t kVoxelSizesOffset = 12;
+constexpr size_t kVoxelToRasOffset = 440;
+constexpr size_t kVoxelOrderOffset = 948;
+constexpr size_t kVoxelOrderSize = 4;
+constexpr size_t kVersionOffset = 992;
 constexpr size_t kScalarCountOffset = 36;
 constexpr size_t kScalarNamesOffset = 38;
 constexpr size_t kNameSize = 20;
@@ -43,6 +51,7 @@ struct TrkLayout {
     ValueSource valueSource = ValueSource::None;
     size_t valueIndex = 0;   // of the chosen value among the point's scalars or track's properties
     int32_t trackCount = 0;  // n_count: 0 when the writer did not record it
+    AffineMap voxmmToRasmm;
 };
 
 ByteOrder headerByteOrder(std::string_view bytes, const std::string& fileName) {
@@ -129,6 +138,36 @@ const ValueArray* arrayNamed(const ValueGroup& group, const std::string& name) {
     return nullptr;
 }
 
+TrkGrid readGrid(std::string_view bytes, ByteOrder order) {
+    TrkGrid grid;
+    for (size_t axis = 0; axis < 3; ++axis) {
+        grid.dimensions[axis] = static_cast<int16_t>(loadUint16(bytes.data() + kDimensionsOffset + 2 * axis, order));
+        grid.voxelSizes[axis] = loadFloat32(bytes.data() + kVoxelSizesOffset + 4 * axis, order);
+    }
+    for (size_t row = 0; row < 4; ++row) {
+        for (size_t column = 0; column < 4; ++column) {
+            grid.voxelToRas[row][column] = loadFloat32(bytes.data() + kVoxelToRasOffset + 16 * row + 4 * column, order);
+        }
+    }
+    const std::string_view voxelOrder = bytes.substr(kVoxelOrderOffset, kVoxelOrderSize);
+    grid.voxelOrder = std::string(voxelOrder.substr(0, voxelOrder.find('\0')));
+    grid.version = static_cast<int32_t>(loadUint32(bytes.data() + kVersionOffset, order));
+    return grid;
+}
+
+// The map of the header's voxmm positions to RAS+ millimetres; its notes become warnings.
+AffineMap readSpace(std::string_view bytes, ByteOrder order, const std::string& fileName, RealUnitLines& lines) {
+    try {
+        const TrkSpace space = trkSpaceOf(readGrid(bytes, order));
+        for (const std::string& note : space.notes) {
+            lines.warn(fileName + ": " + note);
+        }
+        return space.voxmmToRasmm;
+    } catch (const std::runtime_error& error) {
+        throwReadError(fileName, byteLocation(0), std::string("the header places no positions: ") + error.what());
+    }
+}
+
 // Picks the data value and tells lines the names. Returns the chosen array's name.
 std::string chooseValue(TrkLayout& layout, const std::string& valueName, const std::string& fileName) {
     if (valueName.empty()) {
@@ -166,19 +205,25 @@ std::vector<std::string> valueNamesOf(const TrkLayout& layout) {
     return names;
 }
 
-TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName,
-                     RealUnitLines& lines) {
+// The byte order of a header that is whole and starts as a TrackVis header does.
+ByteOrder checkedHeaderByteOrder(std::string_view bytes, const std::string& fileName) {
     if (bytes.size() < kHeaderSize) {
         throwReadError(fileName, byteLocation(bytes.size()), "the file ends inside the 1000-byte header");
     }
     if (bytes.substr(0, 5) != "TRACK") {
         throwReadError(fileName, byteLocation(0), "not a TrackVis file: it does not start with \"TRACK\"");
     }
+    return headerByteOrder(bytes, fileName);
+}
+
+TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const std::string& valueName,
+                     RealUnitLines& lines) {
     TrkLayout layout;
-    layout.order = headerByteOrder(bytes, fileName);
+    layout.order = checkedHeaderByteOrder(bytes, fileName);
     layout.scalars.count = headerCount(bytes, kScalarCountOffset, layout.order, "n_scalars", fileName);
     layout.properties.count = headerCount(bytes, kPropertyCountOffset, layout.order, "n_properties", fileName);
     layout.trackCount = static_cast<int32_t>(loadUint32(bytes.data() + kTrackCountOffset, layout.order));
+    layout.voxmmToRasmm = readSpace(bytes, layout.order, fileName, lines);
     readArrays(bytes, layout.scalars, fileName);
     readArrays(bytes, layout.properties, fileName);
     std::string chosen = chooseValue(layout, valueName, fileName);
@@ -194,15 +239,17 @@ void readPoints(std::string_view bytes, size_t offset, size_t pointCount, double
     const size_t track = lines.startPolyline(pointCount);
     for (size_t point = 0; point < pointCount; ++point, offset += pointSize) {
         const char* at = bytes.data() + offset;
-        const double x = loadFloat32(at, layout.order);
-        const double y = loadFloat32(at + 4, layout.order);
-        const double z = loadFloat32(at + 8, layout.order);
+        const double stored[3] = {loadFloat32(at, layout.order), loadFloat32(at + 4, layout.order),
+                                  loadFloat32(at + 8, layout.order)};
+        double position[3];
+        layout.voxmmToRasmm.apply(stored, position);
         double value = propertyValue;
         if (layout.valueSource == ValueSource::Scalar) {
             value = loadFloat32(at + 12 + 4 * layout.valueIndex, layout.order);
         }
-        if (!lines.addVertex(track, x, y, z, value)) {
-            throwReadError(fileName, byteLocation(offset), badPositionText(x, y, z));
+        // The message names the numbers as the file stores them.
+        if (!lines.addVertex(track, position[0], position[1], position[2], value)) {
+            throwReadError(fileName, byteLocation(offset), badPositionText(stored[0], stored[1], stored[2]));
         }
     }
 }
@@ -254,4 +301,8 @@ void readTrkLines(std::string_view bytes, const std::string& fileName, const std
         lines.warn(fileName + ": " + byteLocation(kTrackCountOffset) + ": n_count says " +
                    std::to_string(layout.trackCount) + " tracks, the file holds " + std::to_string(tracksRead));
     }
+}
+
+TrkGrid readTrkGrid(std::string_view bytes, const std::string& fileName) {
+    return readGrid(bytes, checkedHeaderByteOrder(bytes, fileName));
 }

@@ -6,8 +6,11 @@
 // The byte order is that in which the header's last field, hdr_size, reads 1000. Fields read from
 // the header: id_string (must start with "TRACK"), n_scalars (offset 36), scalar_name (38, ten
 // names of 20 bytes), n_properties (238), property_name (240, ten names of 20 bytes), n_count (988,
-// 0 when unknown) and hdr_size (996). Positions are taken as stored (TrackVis "voxmm" space).
-// Tracks without a point are left out.
+// 0 when unknown), hdr_size (996) and the fields that place the positions (see TrkSpace.h:
+// dim, voxel_size, vox_to_ras, voxel_order, version). Positions are stored in TrackVis "voxmm"
+// space and read in RAS+ millimetres, as nibabel.streamlines.load gives them; a header that
+// places no positions (version not 1 to 3, a voxel size of 0, a voxel_order or vox_to_ras
+// without three axes) is refused. Tracks without a point are left out.
 //
 // The value arrays: scalar_name (property_name) names the scalars (properties) in order. A name
 // field that holds "name\0<count>", the count in decimal digits, names count consecutive values
@@ -20,16 +23,22 @@
 #include <string_view>
 
 #include "data/RealUnitLines.h"
+#include "formats/TrkSpace.h"
 
 // Reads the tracks of `bytes` into lines. The data value of a point is the first value of the
 // scalar named valueName, or of the property named valueName (the same for every point of a
 // track); with an empty valueName the first scalar of one value, or 0 when there is none. The
 // value names are every scalar, then every property (RealUnitLines::setValueChoice). Throws
 // std::runtime_error "<fileName>: <where>: <what>" for a short header, a wrong id_string, a
-// hdr_size that is 1000 in neither byte order, negative counts, names whose counts run past
-// n_scalars (n_properties), a valueName the header does not name, and a position that is not
-// finite. A file that ends inside a track loads the tracks before it (lines.reportCut); n_count
-// is never used to allocate, and when it disagrees with the tracks found a warning says so.
+// hdr_size that is 1000 in neither byte order, a header that places no positions, negative
+// counts, names whose counts run past n_scalars (n_properties), a valueName the header does not
+// name, and a position that is not finite (named as stored). A file that ends inside a track loads
+// the tracks before it (lines.reportCut); n_count is never used to allocate, and when it disagrees
+// with the tracks found a warning says so, as does a header without vox_to_ras or voxel_order.
 // Peak memory: the file's bytes, the polylines and a few bytes per value name.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines);
+
+// The fields of the header at the start of `bytes` that place the positions, as they stand.
+// Throws as readTrkLines does for a short header, a wrong id_string and a wrong hdr_size.
+TrkGrid readTrkGrid(std::string_view bytes, const std::string& fileName);

@@ -22,6 +22,7 @@ const char* const tubeFile = "tubeGeneration.hlsl";
 const char* const clearFile = "computeShader.hlsl";
 const char* const backgroundFile = "background.hlsl";
 const char* const resolveFile = "resolveShader.hlsl";
+const char* const frameConstantsFile = "frameConstants.hlsli";  // included by the graphics passes
 
 // One stage of a pass: where its code comes from and which program of the renderer it becomes.
 struct ProgramSource {
@@ -76,7 +77,7 @@ Result createDeviceObjects() {
 // The first folder that holds all four files, so that the programs never mix two versions.
 Result findShaders(std::string& folder) {
     ShaderFolderSearch search = findShaderFolder(shaderFolderPlaces(executablePath()),
-                                                 {tubeFile, clearFile, backgroundFile, resolveFile});
+                                                 {tubeFile, clearFile, backgroundFile, resolveFile, frameConstantsFile});
     folder = search.folder;
     return folder.empty() ? Result{"No folder holds the shader files; tried:\n" + search.failure} : Result{};
 }

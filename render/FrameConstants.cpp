@@ -59,6 +59,8 @@ void fillTubeMapping(FrameConstants& constants, const RenderSettings& settings) 
     constants.radiusMode = modeValue(settings.radiusMode);
     constants.invertAlpha = widened(settings.invertAlpha);
     constants.invertRadius = widened(settings.invertRadius);
+    constants.colorMap = static_cast<uint32_t>(settings.colorMap);
+    constants.invertColorMap = widened(settings.invertColorMap);
 }
 
 }  // namespace
@@ -79,6 +81,8 @@ FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings&
     fillTubeMapping(constants, settings);
     constants.maxSegmentLength = lengths.maxSegmentLength;
     constants.maxNeighbourLengthSum = lengths.maxNeighbourLengthSum;
+    constants.minPolylineLength = lengths.minPolylineLength;
+    constants.maxPolylineLength = lengths.maxPolylineLength;
     return constants;
 }
 

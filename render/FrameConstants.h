@@ -1,7 +1,7 @@
 #pragma once
 // The constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
-// shaders/ and must not change: FrameConstants is 384 bytes (24 rows of 16 bytes, bound at
-// constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
+// shaders/ (FrameConstants once, in shaders/frameConstants.hlsli): FrameConstants is 400 bytes
+// (25 rows of 16 bytes, bound at constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
 // k-buffer clear, DatasetConstants the 48-byte block of one dataset in the tube pass (slot 1). All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
 // Both blocks are rebuilt in full every frame; padding is always written as zero.
 
@@ -48,10 +48,15 @@ struct FrameConstants {
     uint32_t invertRadius;
     float maxSegmentLength;       // the scene's, in the common frame (SceneLengths)
     float maxNeighbourLengthSum;  // the scene's, in the common frame (SceneLengths)
-    uint32_t padding6[3];
+    uint32_t colorMap;            // a ColorMap value
+    uint32_t invertColorMap;
+    float padding6;
+    float minPolylineLength;  // the scene's shortest and longest polylines, in the common frame
+    float maxPolylineLength;
+    float padding7[2];
 };
 
-static_assert(sizeof(FrameConstants) == 384, "FrameConstants must be 384 bytes");
+static_assert(sizeof(FrameConstants) == 400, "FrameConstants must be 400 bytes");
 static_assert(offsetof(FrameConstants, view) == 0x000, "view");
 static_assert(offsetof(FrameConstants, projection) == 0x040, "projection");
 static_assert(offsetof(FrameConstants, cameraPosition) == 0x080, "cameraPosition");
@@ -87,7 +92,12 @@ static_assert(offsetof(FrameConstants, invertAlpha) == 0x164, "invertAlpha");
 static_assert(offsetof(FrameConstants, invertRadius) == 0x168, "invertRadius");
 static_assert(offsetof(FrameConstants, maxSegmentLength) == 0x16C, "maxSegmentLength");
 static_assert(offsetof(FrameConstants, maxNeighbourLengthSum) == 0x170, "maxNeighbourLengthSum");
-static_assert(offsetof(FrameConstants, padding6) == 0x174, "padding6");
+static_assert(offsetof(FrameConstants, colorMap) == 0x174, "colorMap");
+static_assert(offsetof(FrameConstants, invertColorMap) == 0x178, "invertColorMap");
+static_assert(offsetof(FrameConstants, padding6) == 0x17C, "padding6");
+static_assert(offsetof(FrameConstants, minPolylineLength) == 0x180, "minPolylineLength");
+static_assert(offsetof(FrameConstants, maxPolylineLength) == 0x184, "maxPolylineLength");
+static_assert(offsetof(FrameConstants, padding7) == 0x188, "padding7");
 
 struct ComputeConstants {
     float screenWidth;
@@ -108,6 +118,9 @@ static_assert(offsetof(ComputeConstants, padding) == 0x0C, "padding");
 struct SceneLengths {
     float maxSegmentLength = 0.0f;
     float maxNeighbourLengthSum = 0.0f;
+    // The range of the polylines' total lengths, which the per-polyline length mode maps.
+    float minPolylineLength = 0.0f;
+    float maxPolylineLength = 0.0f;
 };
 
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,
@@ -121,9 +134,9 @@ struct DatasetConstants {
     float dataScale;           // DatasetPlacement::dataScale
     float dataOffset;          // DatasetPlacement::dataOffset
     uint32_t useStaticColor;   // 1: the dataset is drawn in staticColor, whatever colorMode says
-    float padding7;
+    float datasetPadding0;
     float staticColor[3];
-    float padding8;
+    float datasetPadding1;
 };
 
 static_assert(sizeof(DatasetConstants) == 48, "DatasetConstants must be 48 bytes");

@@ -49,6 +49,31 @@ Result readShaderSource(const char* path, std::string& source) {
     return Result{};
 }
 
+// Resolves #include "NAME" against the folder of the file that includes it, so that the shader
+// files share their constant blocks wherever the folder is. Fails (the parse reports it) for a
+// file that cannot be read.
+class FolderIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t) override {
+        std::string includer = includerName;
+        size_t slash = includer.rfind('/');
+        std::string path = (slash == std::string::npos ? std::string() : includer.substr(0, slash + 1)) + headerName;
+        std::string* text = new std::string;
+        if (!readShaderSource(path.c_str(), *text).ok()) {
+            delete text;
+            return nullptr;
+        }
+        return new IncludeResult(path, text->data(), text->size(), text);
+    }
+
+    void releaseInclude(IncludeResult* result) override {
+        if (result != nullptr) {
+            delete static_cast<std::string*>(result->userData);
+            delete result;
+        }
+    }
+};
+
 constexpr EShMessages hlslMessages =
     static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl);
 
@@ -94,7 +119,8 @@ Result linkShaderFile(const char* path, const char* entryPoint, ShaderStage stag
     shader.setShiftBinding(glslang::EResTexture, 2);
 
     std::string what = std::string(path) + " (" + entryPoint + ")";
-    if (!shader.parse(GetDefaultResources(), 100, false, hlslMessages))
+    FolderIncluder includer;
+    if (!shader.parse(GetDefaultResources(), 100, false, hlslMessages, includer))
         return shaderFailure(what, shader.getInfoLog());
 
     auto program = std::make_unique<glslang::TProgram>();

@@ -7,12 +7,12 @@
 set -euo pipefail
 
 # libxrandr-dev: GLFW's native-access header includes X11/extensions/Xrandr.h, and libglfw3-dev
-# only recommends the package. help2man makes the man pages from the programs' --help. The TRX
-# reader opens zip archives with libzip and reads their header with nlohmann-json; the VTK XML
-# reader parses with expat and inflates compressed arrays with zlib.
+# only recommends the package. help2man makes the man pages from the programs' --help. libzip-dev
+# and nlohmann-json3-dev: the TRX reader's and writer's zip archive and JSON header; libexpat1-dev
+# and zlib1g-dev: the VTK XML reader's parser and its compressed arrays.
 packages=(cmake g++ pkg-config libglfw3-dev libepoxy-dev glslang-dev glslang-tools libimgui-dev libstb-dev
-          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man libzip-dev
-          nlohmann-json3-dev libexpat1-dev zlib1g-dev)
+          libfast-float-dev libx11-dev libxrandr-dev libgl1-mesa-dri help2man libzip-dev nlohmann-json3-dev
+          libexpat1-dev zlib1g-dev)
 # dpkg-dev: cpack computes the package's Depends with its dpkg-shlibdeps. The packaging tests check
 # the desktop entry and the MIME type with desktop-file-utils and shared-mime-info. python3-nibabel
 # ships the TrackVis files that the reader tests load; python3-vtk9 writes the VTK XML files that the

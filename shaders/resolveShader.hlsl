@@ -6,45 +6,7 @@
 //
 // K-buffer layout: see computeShader.hlsl.
 
-cbuffer FrameConstants : register(b0)
-{
-    float4x4 view;
-    float4x4 projection;
-    float4 cameraPosition;
-    float4 cameraForward;
-    float4 backgroundColor;
-    float4 gradientColor;
-    float screenWidth;
-    float screenHeight;
-    float layerCount;
-    float padding0;
-    float3 lightDirection;
-    float padding1;
-    float4 lightColor;
-    float4 ambientColor;
-    float3 materialCoefficients;
-    float shininess;
-    float3 minColor;
-    float padding2;
-    float3 maxColor;
-    float padding3;
-    float alphaLow;
-    float alphaHigh;
-    float2 padding4;
-    float radiusLow;
-    float radiusHigh;
-    float2 padding5;
-    uint billboardClipping;
-    uint billboardShading;
-    uint colorMode;
-    uint transparencyMode;
-    uint radiusMode;
-    uint invertAlpha;
-    uint invertRadius;
-    float maxSegmentLength;
-    float maxNeighbourLengthSum;
-    float3 padding6;
-};
+#include "frameConstants.hlsli"
 
 struct KBufferEntry
 {

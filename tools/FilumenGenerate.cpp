@@ -9,7 +9,7 @@
 
 #include "platform/CommandLine.h"
 #include "tools/LineFileWriter.h"
-#include "tools/NumberText.h"
+#include "platform/NumberText.h"
 #include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
 

@@ -134,7 +134,7 @@ int renderFiles(const RenderOptions& options) {
 int main(int argc, char** argv) {
     RenderOptions options;
     int commandLineStatus =
-        finishCommandLine(parseRenderOptions(argc, argv, options, renderSettings), "filumen-render", renderUsage);
+        finishCommandLine(parseRenderOptions(argc, argv, options, renderSettings), "filumen-render", renderUsage().c_str());
     if (commandLineStatus >= 0)
         return commandLineStatus;
     GLFWwindow* window = createOffscreenContext();

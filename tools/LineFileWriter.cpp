@@ -1,31 +1,11 @@
 #include "tools/LineFileWriter.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
-
-// Large enough for any double in fixed notation, so to_chars cannot run out of room.
-constexpr size_t kFixedBufferSize = 400;
-
-// Writes value with six decimals into buffer (kFixedBufferSize characters); returns the end.
-char* formatFixed(char* buffer, double value) {
-    return std::to_chars(buffer, buffer + kFixedBufferSize, value, std::chars_format::fixed, 6).ptr;
-}
-
-void appendFixed(std::string& text, double value) {
-    char buffer[kFixedBufferSize];
-    text.append(buffer, formatFixed(buffer, value));
-}
-
-void appendIndex(std::string& text, uint64_t index) {
-    char buffer[24];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, index).ptr;
-    text.append(buffer, end);
-}
 
 [[noreturn]] void throwWriteError(const std::string& path) {
     throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
@@ -37,31 +17,11 @@ void writeText(std::FILE* file, const std::string& text, const std::string& path
 
 }  // namespace
 
-double asWritten(double value) {
-    char buffer[kFixedBufferSize];
-    double written = 0.0;
-    std::from_chars(buffer, formatFixed(buffer, value), written);
-    return written;
-}
-
 void appendPolylineRecords(std::string& text, const GeneratedPolyline& polyline, uint64_t firstIndex) {
     for (const GeneratedVertex& vertex : polyline) {
-        text += "v ";
-        appendFixed(text, vertex.x);
-        text += ' ';
-        appendFixed(text, vertex.y);
-        text += ' ';
-        appendFixed(text, vertex.z);
-        text += "\nvt ";
-        appendFixed(text, vertex.data);
-        text += '\n';
+        appendObjVertex(text, vertex.x, vertex.y, vertex.z, vertex.data);
     }
-    text += 'l';
-    for (uint64_t k = 0; k < polyline.size(); ++k) {
-        text += ' ';
-        appendIndex(text, firstIndex + k);
-    }
-    text += '\n';
+    appendObjPolylineEnd(text, firstIndex, polyline.size());
 }
 
 void writeBytesToFile(const std::string& path, const std::string& bytes) {

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/ObjWriter.h"
 #include "tools/SceneGenerator.h"
-
-// The number the file holds for value: value rounded to the six decimals that are written.
-double asWritten(double value);
 
 // Appends the records of one polyline: its "v"/"vt" pairs, then its "l" record naming
 // firstIndex, firstIndex + 1, ..., one index per vertex (an empty polyline gives "l" alone).

@@ -12,24 +12,18 @@
 #include <vector>
 
 #include "formats/ReaderInput.h"
+#include "formats/TckWriter.h"
+#include "formats/VtkWriter.h"
+#include "formats/WrittenLines.h"
 #include "tools/LineFileWriter.h"
 #include "tools/SceneGenerator.h"
 
-struct VtkWriteOptions {
-    bool binary = true;
-    bool offsetsLayout = true;     // OFFSETS/CONNECTIVITY (version 5.1) or counts and ids (4.2)
-    bool doublePoints = false;     // POINTS double instead of float
-};
+// The polylines in millimetres as above, their values named "data".
+WrittenLines sceneInFileUnits(const std::vector<GeneratedPolyline>& polylines);
 
-enum class TckDatatype { Float32LE, Float32BE, Float64LE, Float64BE };
-
-// The bytes of each file type for the polylines. A ".tck" file comes with the ".tsf" file that
-// holds its values.
+// The bytes of each file type for the polylines in millimetres (formats/ writes them; the ".trk"
+// file on the identity 1 mm grid). A ".tck" file comes with the ".tsf" file that holds its values.
 std::string vtkFileBytes(const std::vector<GeneratedPolyline>& polylines, const VtkWriteOptions& options);
-struct TckFileBytes {
-    std::string tracks;  // the ".tck" file
-    std::string values;  // the ".tsf" file
-};
 TckFileBytes tckFileBytes(const std::vector<GeneratedPolyline>& polylines, TckDatatype datatype);
 std::string trkFileBytes(const std::vector<GeneratedPolyline>& polylines, ByteOrder order);
 std::string csvFileBytes(const std::vector<GeneratedPolyline>& polylines);

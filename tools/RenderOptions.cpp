@@ -3,9 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/NumberText.h"
+#include "platform/NumberText.h"
 
-const char* const renderUsage =
+namespace {
+
+const char* const usageBeforeSettingNames =
     "Usage: filumen-render [options] FILE...\n"
     "\n"
     "Renders line-data files offscreen with Filumen's renderer and shaders, together in one\n"
@@ -19,117 +21,46 @@ const char* const renderUsage =
     "  --pitch RADIANS       elevation (default 0)\n"
     "  --frame               moves the camera back along its view until the bounds of all files\n"
     "                        fit the picture, as the viewer's F does\n"
-    "  --set NAME=VALUE      sets a render setting, e.g. --set colorMode=1 --set layerCount=16\n"
-    "                        or --set tubeColor=0.2,0.4,0.9; repeatable. Names: backgroundColor\n"
-    "                        backgroundGradient mainPassEnabled billboardClipping\n"
-    "                        billboardShading resolveEnabled layerCount colorMode tubeColor\n"
-    "                        minColor maxColor transparencyMode staticAlpha alphaBounds\n"
-    "                        invertAlpha radiusMode staticRadius radiusBounds invertRadius\n"
-    "                        ambientColor lightIntensity lightColor lightDirection\n"
-    "                        materialCoefficients shininess\n"
+    "  --set NAME=VALUE      sets a render setting, e.g. --set colorMode=Direction\n"
+    "                        --set colorMap=viridis or --set tubeColor=0.2,0.4,0.9; repeatable.\n"
+    "                        Modes take their number or Static, Data, Length, Curvature,\n"
+    "                        Direction (colour only), PolylineLength, PolylineMean, Polyline;\n"
+    "                        colorMap gradient, viridis, magma, inferno, plasma, cividis, turbo,\n"
+    "                        coolwarm, gray. Names:";
+
+const char* const usageAfterSettingNames =
     "  -o FILE.png           writes the picture as PNG\n"
     "  --frames N            renders N more frames and prints the median, minimum and maximum\n"
     "                        milliseconds of the clear, tube and resolve passes and the frame\n"
     "  --help                shows this text\n"
     "  --version             shows the version\n";
 
-namespace {
-
-enum class FieldKind { Floats, Integer, Switch, Mode };
-
-struct SettingField {
-    const char* name;
-    FieldKind kind;
-    int count;  // number of floats for FieldKind::Floats
-    void* (*address)(RenderSettings&);
-};
-
-const SettingField settingFields[] = {
-    {"backgroundColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.backgroundColor; }},
-    {"backgroundGradient", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.backgroundGradient; }},
-    {"mainPassEnabled", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.mainPassEnabled; }},
-    {"billboardClipping", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.billboardClipping; }},
-    {"billboardShading", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.billboardShading; }},
-    {"resolveEnabled", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.resolveEnabled; }},
-    {"layerCount", FieldKind::Integer, 1, [](RenderSettings& s) -> void* { return &s.layerCount; }},
-    {"colorMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.colorMode; }},
-    {"tubeColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.tubeColor; }},
-    {"minColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.minColor; }},
-    {"maxColor", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.maxColor; }},
-    {"transparencyMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.transparencyMode; }},
-    {"staticAlpha", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.staticAlpha; }},
-    {"alphaBounds", FieldKind::Floats, 2, [](RenderSettings& s) -> void* { return s.alphaBounds; }},
-    {"invertAlpha", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.invertAlpha; }},
-    {"radiusMode", FieldKind::Mode, 1, [](RenderSettings& s) -> void* { return &s.radiusMode; }},
-    {"staticRadius", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.staticRadius; }},
-    {"radiusBounds", FieldKind::Floats, 2, [](RenderSettings& s) -> void* { return s.radiusBounds; }},
-    {"invertRadius", FieldKind::Switch, 1, [](RenderSettings& s) -> void* { return &s.invertRadius; }},
-    {"ambientColor", FieldKind::Floats, 4, [](RenderSettings& s) -> void* { return s.ambientColor; }},
-    {"lightIntensity", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.lightIntensity; }},
-    {"lightColor", FieldKind::Floats, 4, [](RenderSettings& s) -> void* { return s.lightColor; }},
-    {"lightDirection", FieldKind::Floats, 3, [](RenderSettings& s) -> void* { return s.lightDirection; }},
-    {"materialCoefficients", FieldKind::Floats, 3,
-     [](RenderSettings& s) -> void* { return s.materialCoefficients; }},
-    {"shininess", FieldKind::Floats, 1, [](RenderSettings& s) -> void* { return &s.shininess; }},
-};
-
-const char* const modeNames[] = {"Static", "DataDependent", "LengthDependent", "CurvatureDependent"};
-
-// Splits text at separator into exactly count numbers.
-bool parseFloatList(std::string_view text, char separator, int count, float* values) {
-    for (int i = 0; i < count; ++i) {
-        size_t end = i + 1 < count ? text.find(separator) : text.size();
-        if (end == std::string_view::npos || !parseNumber(text.substr(0, end), values[i]))
-            return false;
-        text.remove_prefix(end == text.size() ? end : end + 1);
-    }
-    return true;
-}
-
-bool parseSwitch(std::string_view text, bool& value) {
-    if (text == "1" || text == "true") {
-        value = true;
-        return true;
-    }
-    if (text == "0" || text == "false") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
-bool parseMode(std::string_view text, MappingMode& mode) {
-    int32_t number = -1;
-    if (!parseNumber(text, number)) {
-        for (int32_t i = 0; i < mappingModeCount; ++i) {
-            if (text == modeNames[i])
-                number = i;
+// The names of every setting, wrapped below the --set option's text.
+std::string settingNameLines() {
+    constexpr size_t optionColumn = 24;
+    constexpr size_t lineWidth = 94;
+    std::string lines;
+    size_t lineLength = optionColumn + 6;
+    for (const RenderSettingRow& row : renderSettingTable) {
+        const size_t nameLength = std::strlen(row.name);
+        if (lineLength + 1 + nameLength > lineWidth) {
+            lines += "\n" + std::string(optionColumn, ' ') + row.name;
+            lineLength = optionColumn + nameLength;
+        } else {
+            lines += std::string(" ") + row.name;
+            lineLength += 1 + nameLength;
         }
     }
-    if (number < 0 || number >= mappingModeCount)
-        return false;
-    mode = static_cast<MappingMode>(number);
-    return true;
+    return lines + "\n";
 }
 
-bool parseFieldValue(const SettingField& field, std::string_view text, void* target) {
-    switch (field.kind) {
-    case FieldKind::Floats: {
-        float values[4] = {};
-        if (!parseFloatList(text, ',', field.count, values))
-            return false;
-        std::memcpy(target, values, sizeof(float) * static_cast<size_t>(field.count));
-        return true;
-    }
-    case FieldKind::Integer:
-        return parseNumber(text, *static_cast<int32_t*>(target));
-    case FieldKind::Switch:
-        return parseSwitch(text, *static_cast<bool*>(target));
-    case FieldKind::Mode:
-        return parseMode(text, *static_cast<MappingMode*>(target));
-    }
-    return false;
+}  // namespace
+
+std::string renderUsage() {
+    return usageBeforeSettingNames + settingNameLines() + usageAfterSettingNames;
 }
+
+namespace {
 
 bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
     size_t cross = text.find('x');
@@ -140,22 +71,6 @@ bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
 }
 
 }  // namespace
-
-bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error) {
-    for (const SettingField& field : settingFields) {
-        if (name != field.name)
-            continue;
-        RenderSettings changed = settings;
-        if (!parseFieldValue(field, value, field.address(changed))) {
-            error = "invalid value '" + std::string(value) + "' for setting " + std::string(name);
-            return false;
-        }
-        settings = changed;
-        return true;
-    }
-    error = "unknown setting " + std::string(name);
-    return false;
-}
 
 namespace {
 
@@ -172,7 +87,7 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
     if (option == "--size") {
         valid = parseSize(value, options.width, options.height);
     } else if (option == "--position") {
-        valid = parseFloatList(value, ',', 3, options.position);
+        valid = parseNumberList(value, ',', 3, options.position);
     } else if (option == "--yaw") {
         valid = parseNumber(value, options.yaw);
     } else if (option == "--pitch") {

@@ -23,14 +23,8 @@ struct RenderOptions {
     bool frame = false;  // the camera frames the scene's bounds from its pose (as the viewer's F)
 };
 
-extern const char* const renderUsage;
-
-// Sets the RenderSettings field called name (as spelled in RenderSettings.h) from value: numbers
-// for floats and integers, comma-separated for the colour and vector fields (all components
-// needed), 0/1/true/false for switches, 0..3 or Static/DataDependent/LengthDependent/
-// CurvatureDependent for the modes. Returns false with a message in error and settings unchanged
-// for an unknown name or a malformed value.
-bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error);
+// The usage text, with the names of every render setting.
+std::string renderUsage();
 
 // Parses argv[1..argc-1] into options and settings (each "--set name=value" through
 // applySetting), in the style of platform/CommandLine.h. The returned command line carries help,

@@ -58,7 +58,16 @@ LegendScale colorLegendScale(MappingMode mode, const Scene& scene) {
         return {"Segment length", 0.0, scene.lengths().maxSegmentLength * frameUnit(frame)};
     case MappingMode::CurvatureDependent:
         return {"Curvature", 0.0, 1.0};
+    case MappingMode::PolylineLength: {
+        const SceneLengths lengths = scene.lengths();
+        return {"Polyline length", lengths.minPolylineLength * frameUnit(frame),
+                lengths.maxPolylineLength * frameUnit(frame)};
+    }
+    case MappingMode::PolylineMean:
+        return {"Mean data value", frame.unionValues.low, frame.unionValues.high};
     case MappingMode::Static:
+    case MappingMode::Direction:
+    case MappingMode::PolylineIndex:
         break;
     }
     return {};

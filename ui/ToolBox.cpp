@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -77,11 +78,88 @@ void endSection(const char* idScope = nullptr) {
     }
 }
 
-// The combo edits a plain int: MappingMode is an enum and must not be written through an int*.
-void editMappingMode(MappingMode& mode) {
-    int index = static_cast<int>(mode);
-    if (ImGui::Combo("Mode", &index, mappingModeNames, mappingModeCount)) {
-        mode = static_cast<MappingMode>(index);
+// The mode lists edit a plain int: MappingMode and ColorMap are enums and must not be written
+// through an int*. The list of a mode that is not a colour leaves Direction out.
+void editMappingMode(const char* label, MappingMode& mode, bool colorOnly) {
+    MappingMode choices[mappingModeCount];
+    const char* names[mappingModeCount];
+    int count = 0;
+    int current = 0;
+    for (int index = 0; index < mappingModeCount; ++index) {
+        if (!colorOnly && MappingMode(index) == MappingMode::Direction)
+            continue;
+        if (MappingMode(index) == mode)
+            current = count;
+        choices[count] = MappingMode(index);
+        names[count++] = mappingModeNames[index];
+    }
+    if (ImGui::Combo(label, &current, names, count)) {
+        mode = choices[current];
+    }
+}
+
+void editColorMap(const char* label, ColorMap& map) {
+    int index = static_cast<int>(map);
+    if (ImGui::Combo(label, &index, colorMapNames, colorMapCount)) {
+        map = static_cast<ColorMap>(index);
+    }
+}
+
+void editFloats(const RenderSettingRow& row, float* values) {
+    switch (row.count) {
+    case 1:
+        ImGui::SliderFloat(row.label, values, row.low, row.high, row.format);
+        break;
+    case 2:
+        ImGui::SliderFloat2(row.label, values, row.low, row.high, row.format);
+        break;
+    default:
+        ImGui::SliderFloat3(row.label, values, row.low, row.high, row.format);
+        break;
+    }
+}
+
+// The widget of one setting, as its row in renderSettingTable describes it.
+void editSetting(const RenderSettingRow& row) {
+    void* field = settingField(renderSettings, row);
+    switch (row.kind) {
+    case SettingKind::ColorWheel:
+        ImGui::ColorPicker3(row.label, static_cast<float*>(field), ImGuiColorEditFlags_PickerHueWheel);
+        break;
+    case SettingKind::Color3:
+        ImGui::ColorEdit3(row.label, static_cast<float*>(field));
+        break;
+    case SettingKind::Color4:
+        ImGui::ColorEdit4(row.label, static_cast<float*>(field));
+        break;
+    case SettingKind::Floats:
+        editFloats(row, static_cast<float*>(field));
+        break;
+    case SettingKind::Integer: {
+        int32_t& value = *static_cast<int32_t*>(field);
+        ImGui::SliderInt(row.label, &value, int(row.low), int(row.high), row.format);
+        // A value typed into the slider (Ctrl+click) bypasses its range.
+        value = std::clamp(value, int32_t(row.low), int32_t(row.high));
+        break;
+    }
+    case SettingKind::Switch:
+        ImGui::Checkbox(row.label, static_cast<bool*>(field));
+        break;
+    case SettingKind::Mode:
+        editMappingMode(row.label, *static_cast<MappingMode*>(field), row.colorOnly);
+        break;
+    case SettingKind::Map:
+        editColorMap(row.label, *static_cast<ColorMap*>(field));
+        break;
+    }
+}
+
+// The widgets of the settings of section that are shown now, in the table's order.
+void editSettingsOf(const char* section) {
+    for (const RenderSettingRow& row : renderSettingTable) {
+        if (std::strcmp(row.section, section) == 0 && settingShown(row, renderSettings)) {
+            editSetting(row);
+        }
     }
 }
 
@@ -213,107 +291,37 @@ void drawLoadProgress(const std::optional<LoadFigures>& loading) {
     ImGui::Separator();
 }
 
-void drawBackgroundSection() {
-    if (!beginSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG")) {
-        return;
+// A section of settings under a collapsing header.
+void drawSettingsSection(const char* header, ImGuiTreeNodeFlags flags, const char* idScope) {
+    if (beginSection(header, flags, idScope)) {
+        editSettingsOf(header);
+        endSection(idScope);
     }
-    ImGui::ColorPicker3("Color", renderSettings.backgroundColor, ImGuiColorEditFlags_PickerHueWheel);
-    ImGui::SliderFloat("Gradient", &renderSettings.backgroundGradient, 0.0f, 1.0f, "%.3f");
-    endSection("BG");
-}
-
-void drawDebugSection() {
-    if (!beginSection("Debug Properties", 0)) {
-        return;
-    }
-    ImGui::Checkbox("Main Render Pass Enabled", &renderSettings.mainPassEnabled);
-    if (renderSettings.mainPassEnabled) {
-        ImGui::Checkbox("Billboard-Clipping", &renderSettings.billboardClipping);
-        ImGui::Checkbox("Billboard-Shading", &renderSettings.billboardShading);
-    }
-    ImGui::Separator();
-    ImGui::Checkbox("Resolve K-Buffer", &renderSettings.resolveEnabled);
-    ImGui::SliderInt("Layer", &renderSettings.layerCount, 1, maxLayerCount, "%d");
-    // A value typed into the slider (Ctrl+click) bypasses its range.
-    renderSettings.layerCount = std::clamp(renderSettings.layerCount, 1, maxLayerCount);
-    endSection();
 }
 
 void drawColorSection() {
     if (!beginSection("Vertex Color", ImGuiTreeNodeFlags_DefaultOpen, "VC")) {
         return;
     }
-    editMappingMode(renderSettings.colorMode);
-    if (renderSettings.colorMode == MappingMode::Static) {
-        ImGui::ColorEdit3("Color", renderSettings.tubeColor);
-    } else {
-        ImGui::ColorEdit3("Min-Color", renderSettings.minColor);
-        ImGui::ColorEdit3("Max-Color", renderSettings.maxColor);
-        if (ImGui::Button("Invert colors")) {
-            std::swap_ranges(renderSettings.minColor, renderSettings.minColor + 3, renderSettings.maxColor);
-        }
+    editSettingsOf("Vertex Color");
+    // The gradient is inverted by exchanging its colours; a table map by its "Invert colors" switch.
+    if (usesColorMap(renderSettings.colorMode) && renderSettings.colorMap == ColorMap::Gradient &&
+        ImGui::Button("Invert colors")) {
+        std::swap_ranges(renderSettings.minColor, renderSettings.minColor + 3, renderSettings.maxColor);
+    }
+    if (usesColorMap(renderSettings.colorMode)) {
         ImGui::Checkbox("Show legend", &showColorLegend);
     }
     endSection("VC");
-}
-
-// Opacity and radius share one layout: a fixed value in mode "Static", otherwise the bounds the
-// mapped quantity is scaled into and an inversion switch. Both fixed-value sliders are "Alpha".
-struct MappedScalarSection {
-    const char* header;
-    const char* idScope;
-    MappingMode& mode;
-    float& staticValue;
-    float* bounds;  // low, high
-    float boundsMax;
-    const char* boundsFormat;
-    bool& invert;
-};
-
-void drawMappedScalarSection(const MappedScalarSection& section) {
-    if (!beginSection(section.header, ImGuiTreeNodeFlags_DefaultOpen, section.idScope)) {
-        return;
-    }
-    editMappingMode(section.mode);
-    if (section.mode == MappingMode::Static) {
-        ImGui::SliderFloat("Alpha", &section.staticValue, 0.0f, 1.0f, "%.3f");
-    } else {
-        ImGui::SliderFloat2("Bounds", section.bounds, 0.0f, section.boundsMax, section.boundsFormat);
-        ImGui::Checkbox("Invert", &section.invert);
-    }
-    endSection(section.idScope);
-}
-
-void drawTransparencySection() {
-    drawMappedScalarSection({"Vertex Transparency", "VT", renderSettings.transparencyMode,
-                             renderSettings.staticAlpha, renderSettings.alphaBounds, 1.0f, "%.3f",
-                             renderSettings.invertAlpha});
-}
-
-void drawRadiusSection() {
-    drawMappedScalarSection({"Vertex Radius", "VR", renderSettings.radiusMode, renderSettings.staticRadius,
-                             renderSettings.radiusBounds, 0.02f, "%.4f", renderSettings.invertRadius});
 }
 
 void drawLightingSection() {
     if (!beginSection("Lighting & Material", 0)) {
         return;
     }
-    if (beginSection("Ambient Light", ImGuiTreeNodeFlags_DefaultOpen, "Ambient")) {
-        ImGui::ColorEdit4("Color", renderSettings.ambientColor);
-        endSection("Ambient");
-    }
-    if (beginSection("Directional Light", ImGuiTreeNodeFlags_DefaultOpen, "Directional")) {
-        ImGui::SliderFloat("Intensity", &renderSettings.lightIntensity, 0.0f, 10.0f, "%.3f");
-        ImGui::ColorEdit4("Color", renderSettings.lightColor);
-        ImGui::SliderFloat3("Direction", renderSettings.lightDirection, -1.0f, 1.0f, "%.3f");
-        endSection("Directional");
-    }
-    if (beginSection("Material Constants", ImGuiTreeNodeFlags_DefaultOpen, "Material")) {
-        ImGui::SliderFloat3("Amb/Dif/Spec", renderSettings.materialCoefficients, 0.0f, 3.0f, "%.3f");
-        ImGui::SliderFloat("Shininess", &renderSettings.shininess, 0.0f, 128.0f, "%.3f");
-        endSection("Material");
-    }
+    drawSettingsSection("Ambient Light", ImGuiTreeNodeFlags_DefaultOpen, "Ambient");
+    drawSettingsSection("Directional Light", ImGuiTreeNodeFlags_DefaultOpen, "Directional");
+    drawSettingsSection("Material Constants", ImGuiTreeNodeFlags_DefaultOpen, "Material");
     endSection();
 }
 
@@ -328,11 +336,11 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawMenuBar(view.scene);
     drawMessages(view.messages);
     drawLoadProgress(view.loading);
-    drawBackgroundSection();
-    drawDebugSection();
+    drawSettingsSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG");
+    drawSettingsSection("Debug Properties", 0, nullptr);
     drawColorSection();
-    drawTransparencySection();
-    drawRadiusSection();
+    drawSettingsSection("Vertex Transparency", ImGuiTreeNodeFlags_DefaultOpen, "VT");
+    drawSettingsSection("Vertex Radius", ImGuiTreeNodeFlags_DefaultOpen, "VR");
     drawLightingSection();
     lastToolBoxRightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
     ImGui::End();

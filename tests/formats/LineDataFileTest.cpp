@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -142,7 +143,7 @@ TEST_F(LoadLineDataFile, RejectsOtherExtensionsAndMissingFiles) {
         const char* name;
         const char* message;
     } cases[] = {
-        {"upper.VTK", "extension error: .VTK"},
+        {"upper.OBJ", "extension error: .OBJ"},
         {"values.tsf", "extension error: .tsf"},
         {"notes.txt", "extension error: .txt"},
         {"noextension", "extension error: "},
@@ -153,6 +154,33 @@ TEST_F(LoadLineDataFile, RejectsOtherExtensionsAndMissingFiles) {
         LineDataset dataset;
         EXPECT_EQ(runtimeErrorOf(dataset, (directory / c.name).string()), c.message) << c.name;
         EXPECT_EQ(dataset.fileName, "") << c.name;
+    }
+}
+
+// The real-unit types' extensions are compared without regard to case, and a file whose content
+// starts as another type does is refused with both types named.
+TEST_F(LoadLineDataFile, ExtensionsOfAnyCaseAndContentThatDisagrees) {
+    std::map<std::string, std::string> files = twoPolylinesByExtension();
+    for (const char* name : {"upper.TRK", "mixed.Tck", "upper.VTK", "upper.CSV"}) {
+        SCOPED_TRACE(name);
+        std::string extension = fs::path(name).extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        LineDataset dataset;
+        loadLineDataFile(dataset, writeFile(name, files[extension]));
+        EXPECT_EQ(polylineSizes(dataset), (std::vector<size_t>{2, 3}));
+    }
+    const struct {
+        const char* name;
+        const char* content;
+        std::string message;
+    } mismatches[] = {
+        {"tracks.tck", ".trk", "tracks.tck: byte 0: the extension says MRtrix tracks (.tck) but the content is TrackVis tracks (.trk)"},
+        {"tracks.trk", ".vtk", "tracks.trk: byte 0: the extension says TrackVis tracks (.trk) but the content is Legacy VTK polydata (.vtk)"},
+        {"table.csv", ".tck", "table.csv: byte 0: the extension says CSV table of vertices (.csv) but the content is MRtrix tracks (.tck)"},
+    };
+    for (const auto& c : mismatches) {
+        LineDataset dataset;
+        EXPECT_EQ(runtimeErrorOf(dataset, writeFile(c.name, files[c.content])), c.message);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ReadOutcome.h"
 #include "formats/TckReader.h"
@@ -98,6 +100,51 @@ TEST(TckReader, GoodAndMalformedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectOutcome(readTck(c.tracks, c.values), c.expected);
+    }
+}
+
+// Every datatype, a header whose entries run over several lines (a key repeated, as MRtrix
+// writes a long command history) and track ends of any NaN bit pattern load the same vertices
+// and values.
+TEST(TckReader, DatatypesHeaderLinesAndNanPatternsLoadTheSameTracks) {
+    const TckFileBytes little = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    const ReadOutcome reference = readTck(little.tracks, little.values);
+    const size_t start = dataStart(little.tracks);
+    const std::string history = "command_history: tckgen a.mif: b.tck\ncommand_history: tckedit\n";
+    std::string longHeader = replaced(little.tracks, "mrtrix tracks\n", "mrtrix tracks\n" + history);
+    // The data move by the history and by the offset's own extra digits.
+    size_t newStart = start + history.size();
+    newStart += std::to_string(newStart).size() - std::to_string(start).size();
+    longHeader = replaced(longHeader, "file: . " + std::to_string(start), "file: . " + std::to_string(newStart));
+    std::vector<std::pair<std::string, TckFileBytes>> files;
+    for (TckDatatype datatype : {TckDatatype::Float32BE, TckDatatype::Float64LE, TckDatatype::Float64BE}) {
+        files.push_back({"datatype " + std::to_string(int(datatype)), tckFileBytes(twoPolylines(), datatype)});
+    }
+    files.push_back({"header over several lines", {longHeader, little.values}});
+    for (uint32_t nanBits : {0xFFC00000u, 0x7F800001u, 0x7FC12345u, 0xFFFFFFFFu}) {
+        float otherNan;
+        std::memcpy(&otherNan, &nanBits, sizeof otherNan);
+        std::string tracks = little.tracks;
+        for (size_t component = 0; component < 3; ++component) {
+            tracks = withFloatAt(tracks, start + 24 + 4 * component, otherNan);  // the end of track 1
+        }
+        files.push_back({"NaN bits " + std::to_string(nanBits), {tracks, little.values}});
+    }
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        const ReadOutcome outcome = readTck(file.tracks, file.values);
+        ASSERT_EQ(outcome.error, "");
+        ASSERT_EQ(polylineSizes(outcome.dataset), polylineSizes(reference.dataset));
+        for (size_t p = 0; p < reference.dataset.polylines.size(); ++p) {
+            for (size_t v = 0; v < reference.dataset.polylines[p].size(); ++v) {
+                const LineVertex& got = outcome.dataset.polylines[p][v];
+                const LineVertex& want = reference.dataset.polylines[p][v];
+                EXPECT_EQ(std::vector<float>(got.position, got.position + 3),
+                          std::vector<float>(want.position, want.position + 3));
+                EXPECT_FLOAT_EQ(got.data, want.data);
+            }
+        }
+        EXPECT_EQ(outcome.dataset.originalBoundsMin[0], reference.dataset.originalBoundsMin[0]);
     }
 }
 

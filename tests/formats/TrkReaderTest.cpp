@@ -24,6 +24,16 @@ std::string trkWithNames(const std::vector<std::string>& scalarNames, int16_t sc
                          const std::vector<std::string>& propertyNames, int16_t propertyCount) {
     std::string bytes(1000, '\0');
     bytes.replace(0, 6, std::string("TRACK\0", 6));
+    // A grid of 1 mm voxels in RAS+ order; the positions lie half a voxel off the stored ones.
+    const float voxelSize = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::memcpy(&bytes[12 + 4 * axis], &voxelSize, 4);
+        std::memcpy(&bytes[440 + 20 * axis], &voxelSize, 4);
+    }
+    std::memcpy(&bytes[440 + 60], &voxelSize, 4);
+    bytes.replace(948, 3, "RAS");
+    const int32_t version = 2;
+    std::memcpy(&bytes[992], &version, 4);
     std::memcpy(&bytes[36], &scalarCount, 2);
     std::memcpy(&bytes[238], &propertyCount, 2);
     for (size_t i = 0; i < scalarNames.size(); ++i) {
@@ -98,6 +108,20 @@ TEST(TrkReader, GoodAndMalformedFiles) {
          {byteAt(1000) + "the file ends inside track 1 (2 points need 36 bytes, 20 are left); "
                          "no complete polyline before the cut"}},
         {"cut inside the header", cut(file, 500), {byteAt(500) + "the file ends inside the 1000-byte header"}},
+        {"version 0", withNumberAt<int32_t>(file, 992, 0),
+         {byteAt(0) + "the header places no positions: version 0 is not 1 or 2"}},
+        {"version 1: no matrix", withNumberAt<int32_t>(file, 992, 1),
+         {"", {2, 3}, "t.trk: vox_to_ras is not recorded; it is taken as the identity"}},
+        {"matrix not recorded", withNumberAt<float>(file, 440 + 60, 0.0f),
+         {"", {2, 3}, "t.trk: vox_to_ras is not recorded; it is taken as the identity"}},
+        {"voxel order not given", replaced(file, "RAS", std::string(3, '\0')),
+         {"", {2, 3}, "t.trk: voxel_order is not given; it is taken as LPS"}},
+        {"voxel size 0", withNumberAt<float>(file, 16, 0.0f),
+         {byteAt(0) + "the header places no positions: voxel_size 1 is 0.000000, not a size"}},
+        {"voxel order of two axes", replaced(file, "RAS", "RRS"),
+         {byteAt(0) + "the header places no positions: voxel_order \"RRS\" is not three distinct axes of L/R, P/A, I/S"}},
+        {"singular matrix", withNumberAt<float>(file, 440 + 40, 0.0f),
+         {byteAt(0) + "the header places no positions: vox_to_ras is singular or not finite"}},
         {"n_count too large", withNumberAt<int32_t>(file, 988, 1000000),
          {"", {2, 3}, byteAt(988) + "n_count says 1000000 tracks, the file holds 2"}},
         {"n_count unknown", withNumberAt<int32_t>(file, 988, 0), {"", {2, 3}, ""}},
@@ -108,7 +132,7 @@ TEST(TrkReader, GoodAndMalformedFiles) {
          {byteAt(kTrack2) + "track 2 has a negative point count (-1)"}},
         {"empty track between", emptyTrack, {"", {2, 3}, ""}},
         {"NaN in a position", withNumberAt(file, 1008, std::numeric_limits<float>::quiet_NaN()),
-         {byteAt(1004) + "position (-45, nan, -30) is not finite or lies beyond the float range"}},
+         {byteAt(1004) + "position (-44.5, nan, -29.5) is not finite or lies beyond the float range"}},
         {"wrong id string", replaced(file, "TRACK", "TRACX"),
          {byteAt(0) + "not a TrackVis file: it does not start with \"TRACK\""}},
         {"hdr_size not 1000", withNumberAt<int32_t>(file, 996, 999),

@@ -190,24 +190,24 @@ TEST_F(VtpDispatch, ExtensionsInAnyCaseAndContentThatDisagrees) {
     const struct {
         const char* name;
         std::string bytes;
-        std::string error;
+        std::string error;  // how the message starts
     } cases[] = {
         {"xml.vtk", document(kPiece),
-         "xml.vtk: the extension .vtk names Legacy VTK polydata, but the content is VTK XML polydata (.vtp)"},
-        {"zip.csv", "PK\x03\x04rest", "zip.csv: the extension .csv names CSV table of vertices, but the content is "
-                                      "TRX tractography (.trx)"},
-        {"legacy.vtp", "# vtk DataFile Version 4.2\n", "legacy.vtp: the extension .vtp names VTK XML polydata, but "
-                                                       "the content does not start like one"},
-        {"xml.trx", document(kPiece), "xml.trx: the extension .trx names TRX tractography, but the content is VTK XML "
-                                      "polydata (.vtp)"},
-        {"empty.Trx", "", "empty.Trx: the extension .trx names TRX tractography, but the content does not start like one"},
+         "xml.vtk: byte 0: the extension says Legacy VTK polydata (.vtk) but the content is VTK XML polydata (.vtp)"},
+        {"zip.csv", "PK\x03\x04rest",
+         "zip.csv: byte 0: the extension says CSV table of vertices (.csv) but the content is TRX tractography (.trx)"},
+        {"legacy.vtp", "# vtk DataFile Version 4.2\n",
+         "legacy.vtp: byte 0: the extension says VTK XML polydata (.vtp) but the content is Legacy VTK polydata (.vtk)"},
+        {"xml.trx", document(kPiece),
+         "xml.trx: byte 0: the extension says TRX tractography (.trx) but the content is VTK XML polydata (.vtp)"},
+        {"empty.Trx", "", "empty.Trx: not a readable zip archive ("},
     };
     for (const auto& c : cases) {
         try {
             loadLineDataFile(dataset, writeFile(c.name, c.bytes));
             ADD_FAILURE() << c.name << " loaded";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), c.error);
+            EXPECT_EQ(std::string(error.what()).substr(0, c.error.size()), c.error);
         }
     }
 }

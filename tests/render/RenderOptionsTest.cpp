@@ -109,7 +109,8 @@ TEST(RenderOptionsTest, RejectsBadSettingsAndLeavesTheSettingsAlone) {
         const char* value;
     };
     const Case cases[] = {
-        {"noSuchSetting", "1"},   {"layerCount", "many"},   {"layerCount", "8.5"},  {"colorMode", "4"},
+        {"noSuchSetting", "1"},   {"layerCount", "many"},   {"layerCount", "8.5"},  {"colorMode", "8"},
+        {"transparencyMode", "Direction"}, {"radiusMode", "4"}, {"colorMap", "jet"}, {"colorMap", "9"},
         {"colorMode", "Dynamic"}, {"tubeColor", "1,0"},     {"tubeColor", "1,0,0,0"}, {"mainPassEnabled", "yes"},
         {"staticAlpha", ""},      {"lightDirection", "a,b,c"}, {"colorMode", "1x"},
     };

@@ -1,13 +1,13 @@
-// The constant blocks and the k-buffer entry are written out in every shader file that uses them
-// (each file compiles on its own and cannot include another). Here every compiled program is held
+// FrameConstants is written once (shaders/frameConstants.hlsli, which the graphics passes include);
+// the other blocks and the k-buffer entry in each shader file that uses them. Here every compiled program is held
 // against the C++ structs member by member, and the k-buffer entry and layer limit against each
 // other across the three programs that address the k-buffer. Needs no GL context: the programs
 // are only compiled.
 //
 // glslang's reflection names each block's members and their types. Their offsets come from the
 // SPIR-V code the renderer hands to the GL: the reflection computes offsets by GLSL rules, while
-// the code packs constant blocks by HLSL rules (padding6, a float3 after two floats, is at 0x174
-// in the code but at 0x180 in the reflection).
+// the code packs constant blocks by HLSL rules (padding7, a float2 after two floats, is at 0x188
+// in the code, where GLSL rules would also put it, but a float3 after a float would move).
 
 #include <algorithm>
 #include <cstddef>
@@ -75,14 +75,16 @@ const Layout frameConstantsLayout = {
     MEMBER(FrameConstants, colorMode), MEMBER(FrameConstants, transparencyMode), MEMBER(FrameConstants, radiusMode),
     MEMBER(FrameConstants, invertAlpha), MEMBER(FrameConstants, invertRadius),
     MEMBER(FrameConstants, maxSegmentLength), MEMBER(FrameConstants, maxNeighbourLengthSum),
-    MEMBER(FrameConstants, padding6),
+    MEMBER(FrameConstants, colorMap), MEMBER(FrameConstants, invertColorMap), MEMBER(FrameConstants, padding6),
+    MEMBER(FrameConstants, minPolylineLength), MEMBER(FrameConstants, maxPolylineLength),
+    MEMBER(FrameConstants, padding7),
 };
 
 const Layout datasetConstantsLayout = {
     MEMBER(DatasetConstants, placementOffset), MEMBER(DatasetConstants, placementScale),
     MEMBER(DatasetConstants, dataScale), MEMBER(DatasetConstants, dataOffset),
-    MEMBER(DatasetConstants, useStaticColor), MEMBER(DatasetConstants, padding7),
-    MEMBER(DatasetConstants, staticColor), MEMBER(DatasetConstants, padding8),
+    MEMBER(DatasetConstants, useStaticColor), MEMBER(DatasetConstants, datasetPadding0),
+    MEMBER(DatasetConstants, staticColor), MEMBER(DatasetConstants, datasetPadding1),
 };
 
 const Layout computeConstantsLayout = {

@@ -80,6 +80,8 @@ RenderSettings distinctSettings() {
     settings.materialCoefficients[1] = 0.85f;
     settings.materialCoefficients[2] = 0.86f;
     settings.shininess = 17.0f;
+    settings.colorMap = ColorMap::Cividis;
+    settings.invertColorMap = true;
     return settings;
 }
 
@@ -97,7 +99,8 @@ FlyCamera cameraWithNumberedRows() {
 
 TEST(FrameConstants, BytesMatchTheShaderLayout) {
     FrameConstants constants =
-        fillFrameConstants(cameraWithNumberedRows(), distinctSettings(), 1280, 720, SceneLengths{0.125f, 0.25f});
+        fillFrameConstants(cameraWithNumberedRows(), distinctSettings(), 1280, 720,
+                           SceneLengths{0.125f, 0.25f, 0.375f, 4.5f});
 
     // Built by offset, independently of the struct's field names; every word not set is 0.
     std::vector<uint32_t> expected(frameWords, 0u);
@@ -130,6 +133,8 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     putFloats(0x140, {0.51f, 0.52f});
     putUints(0x150, {0, 1, 2, 1, 3, 1, 0});
     putFloats(0x16C, {0.125f, 0.25f});
+    putUints(0x174, {uint32_t(ColorMap::Cividis), 1});
+    putFloats(0x180, {0.375f, 4.5f});
 
     std::vector<uint32_t> actual = wordsOf(&constants, sizeof(constants));
     for (size_t word = 0; word < frameWords; ++word) {

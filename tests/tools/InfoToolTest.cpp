@@ -463,6 +463,10 @@ std::string worstCaseFile(const std::string& name, size_t size) {
     } else if (name == "empty.trk") {  // tracks without points
         bytes.assign(1000, '\0');
         bytes.replace(0, 5, "TRACK");
+        const float one = 1.0f;  // 1 mm voxels, vox_to_ras the identity
+        for (size_t offset : {12, 16, 20, 440, 460, 480, 500}) std::memcpy(&bytes[offset], &one, 4);
+        bytes.replace(948, 3, "RAS");
+        bytes[992] = 2;  // version 2
         bytes[996] = static_cast<char>(0xE8);  // hdr_size 1000, little-endian
         bytes[997] = 3;
         repeat(std::string(4, '\0'));

@@ -1,0 +1,48 @@
+// The frame's constant block, read by every graphics pass (background.hlsl, tubeGeneration.hlsl,
+// resolveShader.hlsl include this file). Its byte layout is FrameConstants in
+// render/FrameConstants.h: 400 bytes, rows of 16.
+
+cbuffer FrameConstants : register(b0)
+{
+    float4x4 view;
+    float4x4 projection;
+    float4 cameraPosition;
+    float4 cameraForward;
+    float4 backgroundColor;
+    float4 gradientColor;
+    float screenWidth;
+    float screenHeight;
+    float layerCount;
+    float padding0;
+    float3 lightDirection;
+    float padding1;
+    float4 lightColor;
+    float4 ambientColor;
+    float3 materialCoefficients;
+    float shininess;
+    float3 minColor;
+    float padding2;
+    float3 maxColor;
+    float padding3;
+    float alphaLow;
+    float alphaHigh;
+    float2 padding4;
+    float radiusLow;
+    float radiusHigh;
+    float2 padding5;
+    uint billboardClipping;
+    uint billboardShading;
+    uint colorMode;
+    uint transparencyMode;
+    uint radiusMode;
+    uint invertAlpha;
+    uint invertRadius;
+    float maxSegmentLength;
+    float maxNeighbourLengthSum;
+    uint colorMap;
+    uint invertColorMap;
+    float padding6;
+    float minPolylineLength;
+    float maxPolylineLength;
+    float2 padding7;
+};
