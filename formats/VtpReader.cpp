@@ -200,10 +200,12 @@ ArraySource* neededArray(ParseState& state, PieceSource& piece, const std::strin
     return chosen && !piece.values.present ? &piece.values : nullptr;
 }
 
-// Called before the DataArray joins the open elements.
+// Called before the DataArray joins the open elements. Only the arrays of a section of a piece
+// (VTKFile, PolyData, Piece, section) count; elements elsewhere, inside an array's text say, are
+// not read, so no piece is added while an array's text is gathered into it.
 void startDataArray(ParseState& state, const XML_Char** attributes) {
     const size_t depth = state.elements.size();
-    if (state.document.pieces.empty() || depth < 2 || state.elements[depth - 2] != "Piece") {
+    if (state.document.pieces.empty() || depth != 4 || state.elements[2] != "Piece") {
         return;
     }
     PieceSource& piece = state.document.pieces.back();
@@ -247,9 +249,9 @@ void XMLCALL onStart(void* data, const XML_Char* element, const XML_Char** attri
         fail(state, "not a VTK XML file: the root element is " + name);
     } else if (root) {
         startRoot(state, attributes);
-    } else if (name == "Piece") {
+    } else if (name == "Piece" && state.elements.size() == 2 && state.elements[1] == "PolyData") {
         startPiece(state, attributes);
-    } else if (name == "PointData" && !state.document.pieces.empty()) {
+    } else if (name == "PointData" && state.elements.size() == 3 && !state.document.pieces.empty()) {
         state.document.pieces.back().activeScalars = attributeOr(attributes, "Scalars", "");
     } else if (name == "DataArray") {
         startDataArray(state, attributes);

@@ -129,6 +129,9 @@ TEST(VtpReader, GoodAndMalformedFiles) {
         {"ASCII", good, {"", {3}, ""}},
         {"two pieces, ids of each their own", document(kPiece + kPiece), {"", {3, 3}, ""}},
         {"big-endian raw appended points", bigEndian, {"", {3}, ""}},
+        // The inner piece is no piece of the file: the points' text goes on around it.
+        {"a piece inside an array", replaced(good, "0 0 0 1 0 0", R"(0 0 0 <PolyData><Piece NumberOfPoints="1"/></PolyData> 1 0 0)"),
+         {"", {3}, ""}},
         {"no lines", document(R"(<Piece NumberOfPoints="3" NumberOfLines="0">)" + kPoints + "</Piece>"), {"", {}, ""}},
         {"not XML", "hello", {"t.vtp: line 1: not well-formed XML"}},
         {"another root", "<VTKFileX/>", {"t.vtp: line 1: not a VTK XML file: the root element is VTKFileX"}},
