@@ -25,6 +25,7 @@
 #include "platform/MouseGlfw.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
+#include "render/RenderSettings.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
@@ -38,6 +39,42 @@ UserMessages userMessages;
 namespace {
 
 std::unique_ptr<Mouse> mouse;
+
+// Where the viewer itself last put the camera: the start pose, or the framing of a finished load.
+// Until the user places the camera, each finished load frames the scene; the user places it by
+// moving it (keys, mouse), framing it (F) or resetting it (Home). A camera whose pose is no longer
+// the one kept here was moved.
+struct ViewerPlacedCamera {
+    bool userPlaced = false;
+    Float4 position = FlyCamera::startPosition;
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float framedBeside = -1.0f;  // the tool box edge a load's framing fitted the scene beside; -1: none
+};
+ViewerPlacedCamera viewerPlacedCamera;
+
+void keepViewerPlacedPose(bool userPlaced, float framedBeside = -1.0f) {
+    viewerPlacedCamera = {userPlaced, flyCamera.position, flyCamera.yaw, flyCamera.pitch, framedBeside};
+}
+
+bool userPlacedCamera() {
+    const Float4& at = viewerPlacedCamera.position;
+    const Float4& now = flyCamera.position;
+    return viewerPlacedCamera.userPlaced || at.x != now.x || at.y != now.y || at.z != now.z ||
+           viewerPlacedCamera.yaw != flyCamera.yaw || viewerPlacedCamera.pitch != flyCamera.pitch;
+}
+
+// A load that changed the scene frames it, as F does, while the camera is where the viewer put it.
+// The tool box fits its width to what it shows, which changes with the load's progress rows; the
+// framing follows it until the user takes the camera over.
+void frameLoadsUntilUserPlacesCamera(bool sceneChanged) {
+    const bool toolBoxResized = viewerPlacedCamera.framedBeside >= 0.0f &&
+                                viewerPlacedCamera.framedBeside != toolBoxRightEdge();
+    if ((sceneChanged || toolBoxResized) && !userPlacedCamera()) {
+        frameScene();
+        keepViewerPlacedPose(false, toolBoxRightEdge());
+    }
+}
 
 // Window events can arrive before the UI backend exists and after it is gone.
 bool uiReceivesEvents() {
@@ -204,8 +241,12 @@ void createUiContext() {
     ImGui::CreateContext();
     installSessionSettingsHandler();
     // Read now rather than in the first frame, so the browser is in its folder before any frame
-    // can hand a selection over.
+    // can hand a selection over and the first frame is drawn with the saved render settings.
     takeOverSettingsFile();
+    const std::string ignored = ignoredRenderSettingsMessage();
+    if (!ignored.empty()) {
+        userMessages.report(MessageKind::SavedSettings, ignored);
+    }
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     ImGui::StyleColorsDark();
 }
@@ -274,6 +315,7 @@ void startUp() {
     requireSuccess(createRenderResources());
     requireSuccess(startGpuWorker(mainWindow));
     wireUserInterface();
+    keepViewerPlacedPose(false);
 }
 
 void runMainLoop() {
@@ -347,9 +389,14 @@ void act(const UserRequest& request) {
         break;
     case UserAction::FrameScene:
         frameScene();
+        keepViewerPlacedPose(true);
         break;
     case UserAction::ResetView:
         flyCamera.resetPose();
+        keepViewerPlacedPose(true);
+        break;
+    case UserAction::ResetSettings:
+        renderSettings = RenderSettings{};
         break;
     case UserAction::CancelLoad:
         cancelDataLoads();
@@ -380,9 +427,11 @@ void runFrame() {
     for (const UserRequest& request : renderFrame()) {
         act(request);
     }
+    const uint64_t revision = viewerScene.revision();
     if (finishDataLoad(viewerScene, userMessages)) {
         freeRemovedDatasetBuffers();
     }
+    frameLoadsUntilUserPlacesCamera(viewerScene.revision() != revision);
 }
 
 void resizeClientArea(int width, int height) {

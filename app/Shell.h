@@ -30,7 +30,9 @@ int runViewer(const std::vector<std::string>& startFiles = {});
 
 // In this order: the window (platform/Window.h), the mouse in absolute mode and the key-state
 // reader, the Dear ImGui context (keyboard and gamepad navigation,
-// dark style, the recent files and browser folder kept in imgui.ini: ui/RecentFiles.h),
+// dark style, the recent files, browser folder and render settings kept in imgui.ini:
+// ui/RecentFiles.h, read here, before the first frame; the saved render settings it skipped
+// become one SavedSettings message),
 // createDeviceAndShaders, the Dear ImGui GLFW and OpenGL 3 backends, createRenderResources, the
 // GPU worker (app/GpuWorker.h) with its shared context, then the wiring
 // of the user interface: the file browser's title "Open Line-Data File" and its type filters. Installs the window
@@ -67,8 +69,9 @@ std::optional<UserRequest> shortcutRequest(int key, int mods);
 // values (Reread); the other dataset requests go to viewerScene, and a removal has the
 // GPU worker (app/GpuWorker.h) free the removed buffers at once; SaveScreenshot to
 // requestScreenshot (app/Screenshot.h); FrameScene frames the visible datasets' bounds
-// (frameScene); ResetView flyCamera.resetPose; CancelLoad cancelDataLoads; DismissMessage
-// userMessages.dismiss.
+// (frameScene); ResetView flyCamera.resetPose; both leave the camera to the user from then on
+// (see runFrame); ResetSettings returns renderSettings to its defaults; CancelLoad
+// cancelDataLoads; DismissMessage userMessages.dismiss.
 void act(const UserRequest& request);
 
 // flyCamera.frameBox with the bounds of viewerScene's visible datasets in the common frame, fitted
@@ -80,7 +83,10 @@ void frameScene();
 // flyCamera.update with the time in seconds, renderFrame (app/Frame.h), act on what the user
 // asked for in it, then finishDataLoad, so that a finished load is added between two frames and
 // drawn from the next one; the buffers of the datasets a finished load replaced are freed as a
-// removal's are.
+// removal's are. A load that changed the scene frames it (frameScene) while the camera stands where
+// the viewer put it (at start-up or by such a framing): once the user has moved it with keys or
+// mouse (or it was placed otherwise), framed it (F) or reset it (Home), loads leave it alone until
+// the next start-up.
 void runFrame();
 
 // The resize path for a new framebuffer size. Ignored until resourcesReady. A zero width or

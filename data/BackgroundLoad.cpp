@@ -54,6 +54,7 @@ void readAndFlatten(const LineLoadFunction& load, const std::string& path, const
     load(result.dataset, path, valueName, &progress);
     throwIfCancelled(progress);
     flattenPolylines(result.dataset, result.vertices, result.indices);
+    result.polylines = measurePolylines(result.dataset);
 }
 
 // Every failure becomes an outcome: nothing may escape a worker thread.

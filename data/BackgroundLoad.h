@@ -17,6 +17,7 @@
 
 #include "data/LineDataset.h"
 #include "data/LineFileReader.h"
+#include "data/LineGeometry.h"
 
 struct FinishedLoad;
 
@@ -35,6 +36,7 @@ struct FinishedLoad {
     LineDataset dataset;              // Loaded: read and preprocessed; may hold no vertex
     std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset
     std::vector<uint32_t> indices;
+    std::vector<PolylineRecord> polylines;  // Loaded: measurePolylines of dataset
     std::string failure;              // Failed: the loader's message; memory running out reads
                                       // "not enough memory to load file <name>"
 };

@@ -66,7 +66,8 @@ void fillTubeMapping(FrameConstants& constants, const RenderSettings& settings) 
 }  // namespace
 
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
-                                  int32_t width, int32_t height, const SceneLengths& lengths) {
+                                  int32_t width, int32_t height, const SceneLengths& lengths,
+                                  const PictureLayout& picture) {
     // Value-initialised so that every padding lane goes to the GPU as 0.0.
     FrameConstants constants{};
     fillCameraRows(constants, camera);
@@ -77,6 +78,9 @@ FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings&
     constants.screenWidth = static_cast<float>(width);
     constants.screenHeight = static_cast<float>(height);
     constants.layerCount = static_cast<float>(settings.layerCount);
+    constants.transparentBackground = widened(picture.transparentBackground);
+    constants.pictureTop = static_cast<float>(picture.top);
+    constants.pictureHeight = static_cast<float>(picture.height > 0 ? picture.height : height);
     fillLighting(constants, settings);
     fillTubeMapping(constants, settings);
     constants.maxSegmentLength = lengths.maxSegmentLength;

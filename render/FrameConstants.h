@@ -22,7 +22,7 @@ struct FrameConstants {
     float screenWidth;
     float screenHeight;
     float layerCount;
-    float padding0;
+    uint32_t transparentBackground;  // 1: no background; the resolve writes the tubes' coverage as alpha
     float lightDirection[3];
     float padding1;
     Float4 lightColor;  // settings' lightColor times lightIntensity, alpha included
@@ -35,7 +35,8 @@ struct FrameConstants {
     float padding3;
     float alphaLow;   // staticAlpha while transparencyMode is Static, else alphaBounds low
     float alphaHigh;  // alphaBounds high in every mode
-    float padding4[2];
+    float pictureTop;     // rows of the whole picture above this frame's top row (a tile's offset)
+    float pictureHeight;  // rows of the whole picture; the background gradient spans them
     float radiusLow;   // staticRadius while radiusMode is Static, else radiusBounds low
     float radiusHigh;  // radiusBounds high in every mode
     float padding5[2];
@@ -66,7 +67,7 @@ static_assert(offsetof(FrameConstants, gradientColor) == 0x0B0, "gradientColor")
 static_assert(offsetof(FrameConstants, screenWidth) == 0x0C0, "screenWidth");
 static_assert(offsetof(FrameConstants, screenHeight) == 0x0C4, "screenHeight");
 static_assert(offsetof(FrameConstants, layerCount) == 0x0C8, "layerCount");
-static_assert(offsetof(FrameConstants, padding0) == 0x0CC, "padding0");
+static_assert(offsetof(FrameConstants, transparentBackground) == 0x0CC, "transparentBackground");
 static_assert(offsetof(FrameConstants, lightDirection) == 0x0D0, "lightDirection");
 static_assert(offsetof(FrameConstants, padding1) == 0x0DC, "padding1");
 static_assert(offsetof(FrameConstants, lightColor) == 0x0E0, "lightColor");
@@ -79,7 +80,8 @@ static_assert(offsetof(FrameConstants, maxColor) == 0x120, "maxColor");
 static_assert(offsetof(FrameConstants, padding3) == 0x12C, "padding3");
 static_assert(offsetof(FrameConstants, alphaLow) == 0x130, "alphaLow");
 static_assert(offsetof(FrameConstants, alphaHigh) == 0x134, "alphaHigh");
-static_assert(offsetof(FrameConstants, padding4) == 0x138, "padding4");
+static_assert(offsetof(FrameConstants, pictureTop) == 0x138, "pictureTop");
+static_assert(offsetof(FrameConstants, pictureHeight) == 0x13C, "pictureHeight");
 static_assert(offsetof(FrameConstants, radiusLow) == 0x140, "radiusLow");
 static_assert(offsetof(FrameConstants, radiusHigh) == 0x144, "radiusHigh");
 static_assert(offsetof(FrameConstants, padding5) == 0x148, "padding5");
@@ -123,10 +125,19 @@ struct SceneLengths {
     float maxPolylineLength = 0.0f;
 };
 
+// Where a frame's pixels go in the picture being made. The default is the frame itself as the
+// whole picture, over the background, as the viewer draws it.
+struct PictureLayout {
+    int32_t top = 0;     // rows of the whole picture above the frame's top row (a tile's offset)
+    int32_t height = 0;  // rows of the whole picture; 0: the frame's own height
+    bool transparentBackground = false;  // no background: the picture's alpha is the tubes' coverage
+};
+
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,
-// the client size in pixels and the scene's length maxima.
+// the client size in pixels, the scene's length maxima and the frame's place in the picture.
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
-                                  int32_t width, int32_t height, const SceneLengths& lengths);
+                                  int32_t width, int32_t height, const SceneLengths& lengths,
+                                  const PictureLayout& picture = {});
 
 struct DatasetConstants {
     float placementOffset[3];  // DatasetPlacement::offset

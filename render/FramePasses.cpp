@@ -61,6 +61,7 @@ void drawDataset(const SceneDataset& dataset) {
         fillDatasetConstants(dataset.placement, dataset.useStaticColor ? dataset.staticColor : nullptr);
     glNamedBufferSubData(dataset.constantBuffer, 0, sizeof constants, &constants);
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, dataset.constantBuffer);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, dataset.geometry.polylineBuffer);
     glBindVertexArray(dataset.geometry.inputLayout);
     glDrawElements(lineTopology, static_cast<GLsizei>(dataset.geometry.indexCount), GL_UNSIGNED_INT, nullptr);
 }
@@ -77,7 +78,12 @@ void clearFrameTargets(const FrameInputs& frame) {
     // The user-interface backend binds its own program and vertex array between frames.
     glUseProgram(0);
     glBindProgramPipeline(renderer.programPipeline);
-    clearBackBuffer(frame.settings);
+    if (frame.picture.transparentBackground) {
+        const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glClearNamedFramebufferfv(renderer.backBufferFramebuffer, GL_COLOR, 0, transparent);
+    } else {
+        clearBackBuffer(frame.settings);
+    }
     if (renderer.depthTexture != 0)
         glClearTexImage(renderer.depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
     clearKBuffer(frame);
@@ -85,11 +91,20 @@ void clearFrameTargets(const FrameInputs& frame) {
 
 void uploadFrameConstants(const FrameInputs& frame) {
     FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture);
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
+    // The table changes only when another map is chosen.
+    const ColorMap map = frame.settings.colorMap;
+    if (map != ColorMap::Gradient && map != renderer.colorMapInBuffer) {
+        const ColorMapConstants table = fillColorMapConstants(map);
+        writeConstantBuffer(renderer.colorMapConstantBuffer, &table, sizeof(table));
+        renderer.colorMapInBuffer = map;
+    }
 }
 
-void drawBackgroundPass() {
+void drawBackgroundPass(const FrameInputs& frame) {
+    if (frame.picture.transparentBackground)
+        return;
     bindBlendState(BlendState{});
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
     setGraphicsStages(renderer.backgroundVertexShader, 0, renderer.backgroundPixelShader);
@@ -107,9 +122,12 @@ void drawTubePass(const FrameInputs& frame) {
     bindDepthStencilState(renderer.tubeDepthState);
     setGraphicsStages(renderer.tubeVertexShader, renderer.tubeGeometryShader, renderer.tubePixelShader);
     glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
+    glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, renderer.colorMapConstantBuffer);
     for (const auto& dataset : frame.scene.datasets())
         drawDataset(*dataset);
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, 0);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, 0);
     glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
 }
 
@@ -121,6 +139,9 @@ void drawResolvePass(const FrameInputs& frame) {
     // The tube pass's insertions must be complete before the layers are read.
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
     bindDepthStencilState(renderer.resolveDepthState);
+    // The coverage goes into the picture as it is, not blended with what the tube pass left.
+    if (frame.picture.transparentBackground)
+        bindBlendState(BlendState{});
     setGraphicsStages(renderer.resolveVertexShader, 0, renderer.resolvePixelShader);
     glBindVertexArray(renderer.emptyVertexArray);
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferResolveBinding, renderer.kBuffer, 0, renderer.kBufferSize);
@@ -132,7 +153,7 @@ void drawResolvePass(const FrameInputs& frame) {
 void renderPasses(const FrameInputs& frame) {
     clearFrameTargets(frame);
     uploadFrameConstants(frame);
-    drawBackgroundPass();
+    drawBackgroundPass(frame);
     drawTubePass(frame);
     drawResolvePass(frame);
 }

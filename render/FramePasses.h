@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "camera/FlyCamera.h"
+#include "render/FrameConstants.h"
 #include "render/RenderSettings.h"
 #include "render/Scene.h"
 
@@ -20,25 +21,30 @@ struct FrameInputs {
     int32_t height;
     const Scene& scene;             // its visible datasets are drawn; its length maxima go into
                                     // the frame constants
+    PictureLayout picture = {};     // the frame's place in a larger picture (a tile), and whether
+                                    // the background is left out
 };
 
 // Every pass below, in this order.
 void renderPasses(const FrameInputs& frame);
 
-// Clears the back buffer with clearBackBuffer and the depth texture, then clears the first
-// layerCount layers of the k-buffer with one dispatch of the clear program.
+// Clears the back buffer with clearBackBuffer (to transparent black when the picture leaves the
+// background out) and the depth texture, then clears the first layerCount layers of the k-buffer
+// with one dispatch of the clear program.
 void clearFrameTargets(const FrameInputs& frame);
 // Clears the whole back buffer, also beyond the client size, to (backgroundColor,
 // backgroundGradient).
 void clearBackBuffer(const RenderSettings& settings);
 // Uploads this frame's FrameConstants.
 void uploadFrameConstants(const FrameInputs& frame);
-// Draws the gradient background without blending.
-void drawBackgroundPass();
+// Draws the gradient background without blending; nothing when the picture leaves the
+// background out.
+void drawBackgroundPass(const FrameInputs& frame);
 // Sets alphaBlendState; while mainPassEnabled is set, draws the tubes of every visible dataset,
 // in the scene's order, each with its DatasetConstants, into the one k-buffer and, blended with
 // source alpha, into the back buffer.
 void drawTubePass(const FrameInputs& frame);
 // While the scene holds a dataset and resolveEnabled is set, composes the k-buffer over the
-// background.
+// background; without the background, writes the composed colour unpremultiplied and the
+// coverage (1 - the layers' transmittance) as alpha, without blending.
 void drawResolvePass(const FrameInputs& frame);

@@ -1,5 +1,6 @@
 #include "render/LineGeometryUpload.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "data/LineGeometry.h"
@@ -50,10 +51,19 @@ void createInputLayout(LineGeometryState& geometry) {
     throwOnGlFailure("Failed to create index input layout\n");
 }
 
-// The index and vertex buffers of the flattened lists. A cancel asked for through progress is
+void measureLengthRange(LineGeometryState& geometry, const std::vector<PolylineRecord>& polylines) {
+    for (size_t index = 0; index < polylines.size(); ++index) {
+        const float length = polylines[index].length;
+        geometry.minPolylineLength = index == 0 ? length : std::min(geometry.minPolylineLength, length);
+        geometry.maxPolylineLength = index == 0 ? length : std::max(geometry.maxPolylineLength, length);
+    }
+}
+
+// The index, vertex and polyline buffers of the flattened lists. A cancel asked for through progress is
 // honoured between the two. When the GL refuses one or the load is cancelled, both are released.
 void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>& vertices,
-                       std::vector<uint32_t>& indices, const LoadProgress* progress = nullptr) {
+                       std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
+                       const LoadProgress* progress = nullptr) {
     cutOutOfRangeIndices(indices, vertices.size());
     try {
         createFilledBuffer(created.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
@@ -62,11 +72,17 @@ void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>
             throw LoadCancelled();
         createFilledBuffer(created.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
                            "vertexBuffer", "Failed to create vertex buffer\n");
+        // A buffer cannot be empty; without records the per-polyline modes have nothing to read.
+        if (!polylines.empty())
+            createFilledBuffer(created.polylineBuffer, polylines.data(), polylines.size() * sizeof(PolylineRecord),
+                               "polylineBuffer", "Failed to create polyline buffer\n");
     } catch (...) {
         releaseLineGeometry(created);
         throw;
     }
     created.indexCount = static_cast<uint32_t>(indices.size());
+    created.polylineCount = static_cast<uint32_t>(polylines.size());
+    measureLengthRange(created, polylines);
 }
 
 }  // namespace
@@ -77,16 +93,17 @@ bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset) 
     flattenPolylines(dataset, vertices, indices);
     if (vertices.empty())
         return false;
-    createLineBuffers(created, vertices, indices);
+    createLineBuffers(created, vertices, indices, measurePolylines(dataset));
     return completeStagedGeometry(created);
 }
 
 void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
-                       std::vector<uint32_t>& indices, const LoadProgress& progress) {
+                       std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
+                       const LoadProgress& progress) {
     releaseLineGeometry(staged);
     if (vertices.empty())
         return;
-    createLineBuffers(staged, vertices, indices, &progress);
+    createLineBuffers(staged, vertices, indices, polylines, &progress);
     // The main context may draw from the buffers only once this context has completed them.
     glFinish();
 }
@@ -107,12 +124,14 @@ bool completeStagedGeometry(LineGeometryState& staged) {
 
 void releaseLineGeometry(LineGeometryState& geometry) {
     // Most loads end with nothing staged; that case needs no current context.
-    if (geometry.indexBuffer == 0 && geometry.vertexBuffer == 0 && geometry.inputLayout == 0) {
+    if (geometry.indexBuffer == 0 && geometry.vertexBuffer == 0 && geometry.polylineBuffer == 0 &&
+        geometry.inputLayout == 0) {
         geometry = LineGeometryState{};
         return;
     }
     releaseGlBuffer(geometry.indexBuffer);
     releaseGlBuffer(geometry.vertexBuffer);
+    releaseGlBuffer(geometry.polylineBuffer);
     glDeleteVertexArrays(1, &geometry.inputLayout);
     geometry = LineGeometryState{};
 }

@@ -14,6 +14,7 @@
 #include <epoxy/gl.h>
 
 #include "data/LineDataset.h"
+#include "data/LineGeometry.h"
 #include "data/LineFileReader.h"
 
 // The vertex records and the way the tube pass draws them; the same for every dataset.
@@ -29,10 +30,17 @@ struct LineGeometryState {
                               // (location 1, 2 floats at 12), TEXCOORD1 (location 2, 1 float at
                               // 16), with both buffers attached; 0 while only staged
     uint32_t indexCount = 0;
+    GLuint polylineBuffer = 0;  // PolylineRecord of each non-empty polyline (data/LineGeometry.h),
+                                // the per-polyline modes' shader storage (register t1)
+    uint32_t polylineCount = 0;
+    // The shortest and longest polyline, in the preprocessed unit-cube positions.
+    float minPolylineLength = 0.0f;
+    float maxPolylineLength = 0.0f;
 };
 
 // Thrown when the GL refuses one of the objects. what() is the object's message ("Failed to
-// create index buffer\n", "Failed to create vertex buffer\n" or "Failed to create index input
+// create index buffer\n", "Failed to create vertex buffer\n", "Failed to create polyline
+// buffer\n" or "Failed to create index input
 // layout\n") followed by the GL error.
 class GeometryUploadFailure : public std::runtime_error {
 public:
@@ -49,13 +57,14 @@ public:
 bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset);
 
 // On the staging thread, with its context current: releases what staged held (the buffers of a
-// load that was dropped after it was staged), then creates and fills the index and vertex buffers
-// of vertices and indices (which must be flattenPolylines of one dataset; indices are cut to the
-// vertex list in place) into staged, with indexCount; the input layout stays 0, since vertex
+// load that was dropped after it was staged), then creates and fills the index, vertex and polyline
+// buffers of vertices, indices and polylines (which must be flattenPolylines and measurePolylines
+// of one dataset; indices are cut to the vertex list in place) into staged, with the counts; the input layout stays 0, since vertex
 // arrays are not shared between contexts. Waits until the GL has completed them. Without a vertex
 // staged stays empty. A cancel asked for through progress is honoured between the two buffers.
 void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
-                       std::vector<uint32_t>& indices, const LoadProgress& progress);
+                       std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
+                       const LoadProgress& progress);
 
 // Main thread: gives staged buffers their input layout; a geometry that has one already (from
 // createLineGeometry) stays as it is. Returns false when staged holds no buffers (the dataset had

@@ -39,22 +39,29 @@ void appendToString(void* context, void* data, int size) {
 
 }  // namespace
 
-Result encodePicturePng(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::string& png) {
+Result encodePicturePng(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::string& png,
+                        PngChannels channels) {
     const size_t pixels = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
     if (pixels == 0 || rgba.size() != pixels * 4)
         return {"the picture is empty or not " + std::to_string(width) + " x " + std::to_string(height) + " pixels"};
+    png.clear();
+    if (channels == PngChannels::Rgba) {
+        if (stbi_write_png_to_func(appendToString, &png, width, height, 4, rgba.data(), width * 4) == 0)
+            return {"the PNG encoder failed"};
+        return {};
+    }
     std::vector<uint8_t> rgb(pixels * 3);
     for (size_t pixel = 0; pixel < pixels; ++pixel)
         std::copy_n(&rgba[pixel * 4], 3, &rgb[pixel * 3]);
-    png.clear();
     if (stbi_write_png_to_func(appendToString, &png, width, height, 3, rgb.data(), width * 3) == 0)
         return {"the PNG encoder failed"};
     return {};
 }
 
-Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+Result writePicturePng(const std::string& path, const std::vector<uint8_t>& rgba, int32_t width, int32_t height,
+                       PngChannels channels) {
     std::string png;
-    const Result encoded = encodePicturePng(rgba, width, height, png);
+    const Result encoded = encodePicturePng(rgba, width, height, png, channels);
     if (!encoded.ok())
         return {"cannot write " + path + ": " + encoded.failure};
     // Through a temporary file, so that a failed write never leaves a broken picture under path.

@@ -124,8 +124,13 @@ Result createConstantBuffers() {
                                          "Failed to create composition constant buffer\n");
     if (!result.ok())
         return result;
-    return createConstantBuffer(renderer.computeConstantBuffer, sizeof(ComputeConstants), "computeConstantBuffer",
-                                "Failed to create compute constant buffer\n");
+    result = createConstantBuffer(renderer.computeConstantBuffer, sizeof(ComputeConstants), "computeConstantBuffer",
+                                  "Failed to create compute constant buffer\n");
+    if (!result.ok())
+        return result;
+    renderer.colorMapInBuffer = ColorMap::Gradient;
+    return createConstantBuffer(renderer.colorMapConstantBuffer, sizeof(ColorMapConstants), "colorMapConstantBuffer",
+                                "Failed to create colour map constant buffer\n");
 }
 
 void setViewportAndScissor(int32_t clientAreaWidth, int32_t clientAreaHeight) {
@@ -233,6 +238,7 @@ void releaseRenderResources() {
     renderer.rasterizerState = RasterizerState{};
     releaseGlBuffer(renderer.frameConstantBuffer);
     releaseGlBuffer(renderer.computeConstantBuffer);
+    releaseGlBuffer(renderer.colorMapConstantBuffer);
     renderer.resolveDepthState = DepthStencilState{};
     renderer.tubeDepthState = DepthStencilState{};
     releaseSizedTargets(currentSizedTargets(), 0);

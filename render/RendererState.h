@@ -14,6 +14,7 @@
 
 #include <epoxy/gl.h>
 
+#include "render/ColorMaps.h"
 #include "render/FrameConstants.h"
 #include "render/RenderSettings.h"
 
@@ -25,6 +26,10 @@ constexpr GLuint kBufferResolveBinding = 2;
 constexpr GLuint constantBlockBinding = 0;
 // Uniform-block binding of DatasetConstants (register b1).
 constexpr GLuint datasetBlockBinding = 1;
+// Uniform-block binding of ColorMapConstants (register b2).
+constexpr GLuint colorMapBlockBinding = 2;
+// Shader-storage binding of a dataset's polyline records (register t1 of the tube pass).
+constexpr GLuint polylineRecordsBinding = 3;
 // Bytes of one k-buffer entry: the depth and the packed colour, two 32-bit words.
 constexpr GLsizeiptr kBufferEntryBytes = 8;
 
@@ -83,6 +88,8 @@ struct RendererState {
     RasterizerState rasterizerState;
     GLuint frameConstantBuffer = 0;    // sizeof(FrameConstants) bytes
     GLuint computeConstantBuffer = 0;  // sizeof(ComputeConstants) bytes
+    GLuint colorMapConstantBuffer = 0; // sizeof(ColorMapConstants) bytes
+    ColorMap colorMapInBuffer = ColorMap::Gradient;  // Gradient: not written yet
 
     // Offscreen target (tools and tests).
     GLuint offscreenFramebuffer = 0;

@@ -152,12 +152,21 @@ void Scene::placeDatasets() {
         all.push_back(&entry->data);
     worldFrame = makeWorldFrame(all);
     lengthMaxima = SceneLengths{};
+    bool anyPolylines = false;
     for (const auto& entry : entries) {
         entry->placement = placeInFrame(entry->data, worldFrame);
         const float scale = entry->placement.scale;
         lengthMaxima.maxSegmentLength = std::max(lengthMaxima.maxSegmentLength, entry->data.maxSegmentLength * scale);
         lengthMaxima.maxNeighbourLengthSum =
             std::max(lengthMaxima.maxNeighbourLengthSum, entry->data.maxNeighbourLengthSum * scale);
+        const LineGeometryState& geometry = entry->geometry;
+        if (geometry.polylineCount > 0) {
+            const bool first = !anyPolylines;
+            lengthMaxima.minPolylineLength = first ? geometry.minPolylineLength * scale
+                                                   : std::min(lengthMaxima.minPolylineLength, geometry.minPolylineLength * scale);
+            lengthMaxima.maxPolylineLength = std::max(lengthMaxima.maxPolylineLength, geometry.maxPolylineLength * scale);
+            anyPolylines = true;
+        }
     }
     changed();
 }

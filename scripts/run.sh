@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
-# Builds Filumen and starts the viewer from the repository root, where it finds shaders/.
+# Builds Filumen and starts the viewer from the repository root, where it finds shaders/ and keeps
+# imgui.ini: scripts/run.sh [FILE...] opens the FILEs as `filumen FILE...` does.
 set -euo pipefail
+
+# Files named relative to the folder run.sh was started from, made absolute before the change of
+# folder below; options (--help, --version) pass as they are.
+arguments=()
+for argument in "$@"; do
+    case "$argument" in
+        /* | -*) arguments+=("$argument") ;;
+        *) arguments+=("$PWD/$argument") ;;
+    esac
+done
+
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
@@ -14,4 +26,4 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-exec build-run/app/filumen
+exec build-run/app/filumen "${arguments[@]}"

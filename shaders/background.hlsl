@@ -23,11 +23,12 @@ BackgroundVertex VSMain(uint vertexId : SV_VertexID)
     return output;
 }
 
-// pixelY counts from the top edge of the screen.
+// pixelY counts from the top edge of the frame, which lies pictureTop rows below the top of
+// the picture (a tile of a larger one); the gradient spans the whole picture.
 float3 backgroundAt(float pixelY)
 {
-    float height = max(screenHeight, 1.0);
-    float towardsBottom = saturate(pixelY / height);
+    float height = max(pictureHeight, 1.0);
+    float towardsBottom = saturate((pixelY + pictureTop) / height);
     return lerp(backgroundColor.rgb, gradientColor.rgb, saturate(backgroundColor.a) * towardsBottom);
 }
 

@@ -13,7 +13,7 @@ cbuffer FrameConstants : register(b0)
     float screenWidth;
     float screenHeight;
     float layerCount;
-    float padding0;
+    uint transparentBackground;
     float3 lightDirection;
     float padding1;
     float4 lightColor;
@@ -26,7 +26,8 @@ cbuffer FrameConstants : register(b0)
     float padding3;
     float alphaLow;
     float alphaHigh;
-    float2 padding4;
+    float pictureTop;
+    float pictureHeight;
     float radiusLow;
     float radiusHigh;
     float2 padding5;

@@ -36,11 +36,12 @@ ResolveVertex VSMain(uint vertexId : SV_VertexID)
     return output;
 }
 
-// The same formula as in background.hlsl; pixelY counts from the top edge of the screen.
+// The same formula as in background.hlsl; pixelY counts from the top edge of the frame, which
+// lies pictureTop rows below the top of the picture.
 float3 backgroundAt(float pixelY)
 {
-    float height = max(screenHeight, 1.0);
-    float towardsBottom = saturate(pixelY / height);
+    float height = max(pictureHeight, 1.0);
+    float towardsBottom = saturate((pixelY + pictureTop) / height);
     return lerp(backgroundColor.rgb, gradientColor.rgb, saturate(backgroundColor.a) * towardsBottom);
 }
 
@@ -87,5 +88,11 @@ float4 PSMain(ResolveVertex input) : SV_Target
     }
     if (layer == 0)
         discard;
+    if (transparentBackground != 0)
+    {
+        // PNG stores colour unpremultiplied: the composed colour divided by the coverage.
+        float coverage = 1.0 - transmittance;
+        return float4(coverage > 0.0 ? color / coverage : color, coverage);
+    }
     return float4(color + transmittance * backgroundAt(input.position.y), 1.0);
 }

@@ -16,11 +16,21 @@
 // along the segment.
 //
 // Mapping modes (colorMode, transparencyMode, radiusMode): 0 static, 1 the vertex's data value,
-// 2 length, 3 the vertex's curvature. For colour and opacity, length is the segment's length
-// against maxSegmentLength; for the radius it is the sum of the two segment lengths meeting at
-// the vertex against maxNeighbourLengthSum, which is the same for both segments of a joint.
-// The mapped value is clamped to 0..1 and a value that is not finite (0 / 0 from preprocessing)
-// counts as 0. invertAlpha and invertRadius run the mapping from the high bound to the low one.
+// 2 length, 3 the vertex's curvature, 4 direction (colour only), 5 the polyline's length, 6 the
+// mean of the polyline's data values, 7 a fixed hash of the polyline's index. For colour and
+// opacity, length is the segment's length against maxSegmentLength; for the radius it is the sum
+// of the two segment lengths meeting at the vertex against maxNeighbourLengthSum, which is the
+// same for both segments of a joint. A polyline's length maps from the scene's shortest to its
+// longest polyline; its mean value as data values do. The mapped value is clamped to 0..1 and a
+// value that is not finite (0 / 0 from preprocessing) counts as 0. invertAlpha and invertRadius
+// run the mapping from the high bound to the low one.
+//
+// Colour: a mapped value picks its colour from the colour map: colorMap 0 blends minColor to
+// maxColor; the others read the map's 256 entries (ColorMapConstants, decoded to linear light, so
+// that the sRGB framebuffer shows the published colours), run backwards with invertColorMap.
+// Direction colours each vertex by the absolute components of the line's unit tangent there (x
+// red, y green, z blue), the tangent taken from the vertex's two neighbours (at a polyline's end,
+// the segment's direction). The polyline hash gives every polyline a hue of its own.
 //
 // billboardClipping: on, each piece is clipped at its joints to the plane that halves the bend,
 // so that neighbouring pieces meet seamlessly without overlapping, and the polyline's open ends
@@ -56,6 +66,12 @@ cbuffer DatasetConstants : register(b1)
     float datasetPadding1;
 };
 
+// The colour map in use (not read while colorMap is 0, the gradient).
+cbuffer ColorMapConstants : register(b2)
+{
+    float4 colorMapTable[256];
+};
+
 struct KBufferEntry
 {
     uint depth;
@@ -64,12 +80,28 @@ struct KBufferEntry
 
 RWStructuredBuffer<KBufferEntry> kBuffer : register(u1);
 
+// One per non-empty polyline of the dataset, in vertex order (PolylineRecord in
+// data/LineGeometry.h); read only by the per-polyline modes.
+struct PolylineRecord
+{
+    uint firstVertex;
+    float polylineLength;
+    float meanData;
+    uint index;
+};
+
+StructuredBuffer<PolylineRecord> polylineRecords : register(t1);
+
 static const uint emptyDepth = 0xFFFFFFFF;
 static const uint maxLayers = 16;
 static const uint modeStatic = 0;
 static const uint modeData = 1;
 static const uint modeLength = 2;
 static const uint modeCurvature = 3;
+static const uint modeDirection = 4;
+static const uint modePolylineLength = 5;
+static const uint modePolylineMean = 6;
+static const uint modePolylineHash = 7;
 // A joint whose halving plane meets the segment at a cosine below this (a bend sharper than
 // about 157 degrees) is closed with spheres instead of clipped.
 static const float sharpestClippedJoint = 0.2;
@@ -89,6 +121,9 @@ struct TubeVertex
     float data : DATA;
     float curvature : CURVATURE;
     uint vertexId : VERTEXID;
+    // The polyline's length and mean value in the common ranges, and its hash in 0..1; 0 unless
+    // a mode reads them.
+    float3 polyline : POLYLINE;
 };
 
 struct TubeFragment
@@ -105,6 +140,52 @@ struct TubeFragment
     nointerpolation uint2 clippedEnds : CLIPPEDENDS;  // 1: cut by the joint plane, 0: sphere
 };
 
+bool readsPolylines(uint mode)
+{
+    return mode >= modePolylineLength;
+}
+
+// The record of the polyline that holds the vertex: the last one starting at or before it.
+PolylineRecord polylineOf(uint vertexId, uint recordCount)
+{
+    uint low = 0;
+    uint high = recordCount - 1;
+    while (low < high)
+    {
+        uint middle = (low + high + 1) / 2;
+        if (polylineRecords[middle].firstVertex <= vertexId)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return polylineRecords[low];
+}
+
+// A fixed integer hash (an avalanche of shifts and multiplications) to 0..1.
+float hashOf(uint value)
+{
+    value ^= value >> 16;
+    value *= 0x7feb352d;
+    value ^= value >> 15;
+    value *= 0x846ca68b;
+    value ^= value >> 16;
+    return float(value >> 8) / 16777216.0;
+}
+
+float3 polylineValues(uint vertexId)
+{
+    uint recordCount;
+    uint recordStride;
+    polylineRecords.GetDimensions(recordCount, recordStride);
+    if (recordCount == 0)
+        return float3(0.0, 0.0, 0.0);
+    PolylineRecord record = polylineOf(vertexId, recordCount);
+    float lengthRange = maxPolylineLength - minPolylineLength;
+    float lengthValue = lengthRange > 0.0 ? (record.polylineLength * placementScale - minPolylineLength) / lengthRange : 0.0;
+    float meanValue = dataScale == 0.0 ? dataOffset : record.meanData * dataScale + dataOffset;
+    return float3(lengthValue, meanValue, hashOf(record.index));
+}
+
 TubeVertex VSMain(TubeInput input)
 {
     TubeVertex output;
@@ -116,6 +197,9 @@ TubeVertex VSMain(TubeInput input)
     output.data = dataScale == 0.0 ? dataOffset : storedData * dataScale + dataOffset;
     output.curvature = input.curvature;
     output.vertexId = input.vertexId;
+    output.polyline = float3(0.0, 0.0, 0.0);
+    if (readsPolylines(colorMode) || readsPolylines(transparencyMode) || readsPolylines(radiusMode))
+        output.polyline = polylineValues(input.vertexId);
     return output;
 }
 
@@ -150,16 +234,45 @@ float mappedParameter(uint mode, TubeVertex source, float lengthRatio)
         parameter = lengthRatio;
     else if (mode == modeCurvature)
         parameter = source.curvature;
+    else if (mode == modePolylineLength)
+        parameter = source.polyline.x;
+    else if (mode == modePolylineMean)
+        parameter = source.polyline.y;
+    else if (mode == modePolylineHash)
+        parameter = source.polyline.z;
     return saturate(finiteOrZero(parameter));
 }
 
-float3 mappedColor(TubeVertex source, float lengthRatio)
+float3 colorFromMap(float parameter)
+{
+    if (colorMap == 0)
+        return lerp(minColor, maxColor, parameter);
+    if (invertColorMap != 0)
+        parameter = 1.0 - parameter;
+    float position = parameter * 255.0;
+    uint below = min(uint(position), 254);
+    return lerp(colorMapTable[below].rgb, colorMapTable[below + 1].rgb, position - float(below));
+}
+
+// A saturated hue, decoded from sRGB to linear light like the colour maps.
+float3 hueColor(float hue)
+{
+    float3 shade = saturate(abs(frac(hue + float3(0.0, 2.0 / 3.0, 1.0 / 3.0)) * 6.0 - 3.0) - 1.0);
+    float3 srgb = lerp(float3(1.0, 1.0, 1.0), shade, 0.75) * 0.9;
+    return pow(srgb, 2.2);
+}
+
+float3 mappedColor(TubeVertex source, float lengthRatio, float3 tangent)
 {
     if (useStaticColor != 0)
         return saturate(staticColor);
     if (colorMode == modeStatic)
         return saturate(minColor);
-    return saturate(lerp(minColor, maxColor, mappedParameter(colorMode, source, lengthRatio)));
+    if (colorMode == modeDirection)
+        return abs(tangent);
+    if (colorMode == modePolylineHash)
+        return hueColor(source.polyline.z);
+    return saturate(colorFromMap(mappedParameter(colorMode, source, lengthRatio)));
 }
 
 float mappedAlpha(TubeVertex source, float lengthRatio)
@@ -262,8 +375,10 @@ void GSMain(lineadj TubeVertex input[4], inout TriangleStream<TubeFragment> stre
     piece.clippedEnds = uint2(clipStart ? 1 : 0, clipEnd ? 1 : 0);
 
     float lengthRatio = segmentLength / maxSegmentLength;
-    piece.startColor = float4(mappedColor(input[1], lengthRatio), mappedAlpha(input[1], lengthRatio));
-    piece.endColor = float4(mappedColor(input[2], lengthRatio), mappedAlpha(input[2], lengthRatio));
+    float3 startTangent = hasPrevious ? normalizedOr(end - input[0].position, direction) : direction;
+    float3 endTangent = hasNext ? normalizedOr(input[3].position - start, direction) : direction;
+    piece.startColor = float4(mappedColor(input[1], lengthRatio, startTangent), mappedAlpha(input[1], lengthRatio));
+    piece.endColor = float4(mappedColor(input[2], lengthRatio, endTangent), mappedAlpha(input[2], lengthRatio));
     float startRadius = mappedRadius(input[1], (previousLength + segmentLength) / maxNeighbourLengthSum);
     float endRadius = mappedRadius(input[2], (segmentLength + nextLength) / maxNeighbourLengthSum);
     if (!(max(startRadius, endRadius) > 0.0))

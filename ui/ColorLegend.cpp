@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "render/ColorMaps.h"
 
 bool showColorLegend = true;
 
@@ -45,6 +46,33 @@ bool sceneHasVertices(const Scene& scene) {
         }
     }
     return false;
+}
+
+// The colour of the map in use at t as the tubes get it: a table map's sRGB colour is decoded to
+// linear light, as the shader's table is.
+void mappedColorAsDrawn(float t, float (&rgb)[3]) {
+    colorMapColor(renderSettings, t, rgb);
+    if (renderSettings.colorMap != ColorMap::Gradient) {
+        for (float& channel : rgb)
+            channel = linearFromSrgb(channel);
+    }
+}
+
+// The colour map in use from its low end (bottom) to its high end (top), in bands whose ends take
+// the map's colours at their heights.
+void drawColorBar(ImDrawList* drawList, ImVec2 barMin, ImVec2 barMax) {
+    constexpr int bands = 32;
+    const float bandHeight = (barMax.y - barMin.y) / float(bands);
+    for (int band = 0; band < bands; ++band) {
+        float low[3], high[3];
+        mappedColorAsDrawn(float(band) / float(bands), low);
+        mappedColorAsDrawn(float(band + 1) / float(bands), high);
+        const ImU32 bottom = colorOf(low);
+        const ImU32 top = colorOf(high);
+        const float bandBottom = barMax.y - bandHeight * float(band);
+        drawList->AddRectFilledMultiColor(ImVec2(barMin.x, bandBottom - bandHeight), ImVec2(barMax.x, bandBottom), top,
+                                          top, bottom, bottom);
+    }
 }
 
 }  // namespace
@@ -95,9 +123,7 @@ void drawColorLegend(const Scene& scene) {
     drawList->AddText(textAt, textColor, scale.quantity);
     const ImVec2 barMin(textAt.x, textAt.y + lineHeight + labelGap);
     const ImVec2 barMax(barMin.x + barWidth, barMin.y + barHeight);
-    const ImU32 top = colorOf(renderSettings.maxColor);
-    const ImU32 bottom = colorOf(renderSettings.minColor);
-    drawList->AddRectFilledMultiColor(barMin, barMax, top, top, bottom, bottom);
+    drawColorBar(drawList, barMin, barMax);
     const float labelX = barMax.x + labelGap;
     drawList->AddText(ImVec2(labelX, barMin.y), textColor, high.c_str());
     drawList->AddText(ImVec2(labelX, barMax.y - lineHeight), textColor, low.c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // The colour legend: while the tube colour is mapped from a quantity, a colour bar in the
-// bottom-right corner of the view shows the gradient from minColor (bottom, the low bound) to
-// maxColor (top, the high bound), so colours exchanged with "Invert colors" show as a reversed
-// bar, with the quantity's name and its bounds in the files' own units, true for every dataset of
+// bottom-right corner of the view shows the colour map in use from its low end (bottom, the low
+// bound) to its high end (top, the high bound): the gradient from minColor to maxColor, whose
+// colours exchanged with "Invert colors" show as a reversed bar, or a table map, reversed by its
+// "Invert colors" switch, with the quantity's name and its bounds in the files' own units, true for every dataset of
 // the scene (their values are mapped from one common range). Drawn with Dear ImGui's
 // background draw list, over the picture and under the windows; never part of the picture the
 // frame passes draw (screenshots leave it out). Main thread, inside the user-interface frame.
@@ -28,5 +29,6 @@ struct LegendScale {
 LegendScale colorLegendScale(MappingMode mode, const Scene& scene);
 
 // Draws the legend for renderSettings and the scene on a display of Dear ImGui's display size,
-// while showColorLegend is set, colorMode is not Static and a visible dataset has vertices.
+// while showColorLegend is set, colorMode maps a quantity through the colour map (Static,
+// Direction and Polyline do not) and a visible dataset has vertices.
 void drawColorLegend(const Scene& scene);

@@ -1,12 +1,18 @@
 #pragma once
-// The files opened last and the file browser's folder, kept from run to run in Dear ImGui's
-// imgui.ini through a settings handler of their own, so the viewer writes no file besides it:
+// The files opened last, the file browser's folder and the render settings, kept from run to run
+// in Dear ImGui's imgui.ini through a settings handler of their own, so the viewer writes no file
+// besides it:
 //
 //     [Filumen][Session]
 //     RecentFile=/data/flow.obj
 //     RecentFile=/data/older.obj
 //     BrowserFolder=/data
 //
+//     [Filumen][Render Settings]
+//     backgroundColor=1,1,1
+//     ...
+//
+// The second section is render/SettingsSection.h's, which filumen-render --settings reads too.
 // Main thread only.
 
 #include <cstddef>
@@ -25,9 +31,16 @@ void rememberRecentFile(const std::string& path);
 
 // Registers the settings handler with the current Dear ImGui context. Call after CreateContext
 // and before the first NewFrame, which reads imgui.ini. Reading it replaces recentFiles (limit
-// and repeats applied as above) and moves fileBrowser to the stored folder when that is still a
-// directory; writing stores recentFiles and fileBrowser.currentDirectory.
+// and repeats applied as above), moves fileBrowser to the stored folder when that is still a
+// directory, and applies the saved render settings to renderSettings line by line
+// (applyRenderSettingLine): a line with an unknown name or a bad value is skipped and kept for
+// ignoredRenderSettingsMessage, a setting without a line keeps its value. Writing stores
+// recentFiles, fileBrowser.currentDirectory and every render setting.
 void installSessionSettingsHandler();
+
+// What the last read of the settings skipped, as one message for the user ("Ignored 2 saved render
+// settings: noSuch=1, layerCount=x"); empty when it skipped nothing.
+std::string ignoredRenderSettingsMessage();
 
 // Dear ImGui's settings file (io.IniFilename: imgui.ini in the working directory) holds these
 // entries, the window layout and the rest of the context's settings. The viewer reads and writes
@@ -41,8 +54,9 @@ void installSessionSettingsHandler();
 // installSessionSettingsHandler and before the first NewFrame.
 void takeOverSettingsFile();
 
-// When Dear ImGui asks for a save (a few seconds after a change), saveSettingsFile and clear the
-// request. Once per frame, after ImGui::Render.
+// Marks the settings for saving when renderSettings changed since the settings were last read or
+// written (Dear ImGui asks for the save a few seconds later, io.IniSavingRate); when Dear ImGui
+// asks for a save, saveSettingsFile and clear the request. Once per frame, after ImGui::Render.
 void saveSettingsWhenAsked();
 
 // Writes the context's settings to the file taken over, as Dear ImGui does when its context ends:

@@ -19,6 +19,7 @@
 #include "ui/DisplayName.h"
 #include "ui/FileBrowser.h"
 #include "ui/ImGuiText.h"
+#include "ui/OpenFileHint.h"
 #include "ui/RecentFiles.h"
 
 bool showStatistics = true;
@@ -221,6 +222,9 @@ void drawViewMenu(const Scene& scene) {
     }
     if (ImGui::MenuItem("Reset View", "Home")) {
         ask(UserAction::ResetView);
+    }
+    if (ImGui::MenuItem("Reset Settings")) {
+        ask(UserAction::ResetSettings);
     }
     ImGui::EndMenu();
 }
@@ -533,6 +537,7 @@ std::vector<UserRequest> drawToolBox(const ToolBoxView& view) {
     drawStatisticsWindow(view.scene);
     drawDatasetsWindow(view.scene);
     drawColorLegend(view.scene);
+    drawOpenFileHint(view.scene, view.loading.has_value(), lastToolBoxRightEdge);
     fileBrowser.display();
     if (fileBrowser.hasSelected()) {
         requestConfirmedFile();

@@ -31,7 +31,8 @@ struct ToolBoxView {
 // order asked. The tool box's menu bar holds "File" ("Load Data-File" and "Add Data-File", which
 // open the browser for a LoadFile or an AddFile request, "Save Screenshot", then the recent files
 // of ui/RecentFiles.h, each a LoadFile request) and "View" ("Frame Dataset", enabled while a
-// visible dataset has vertices, and "Reset View"). Called by the shell's frame once per frame
+// visible dataset has vertices, "Reset View" and "Reset Settings"), and, while the scene is empty
+// and no load runs, the hint of ui/OpenFileHint.h. Called by the shell's frame once per frame
 // between ImGui::NewFrame and ImGui::Render.
 std::vector<UserRequest> drawToolBox(const ToolBoxView& view);
 

@@ -12,6 +12,7 @@ enum class MessageKind {
     LoadWarning,     // what a successful load warned about (a file cut short, cells skipped)
     Screenshot,      // where the last screenshot went, or why it failed
     GraphicsMemory,  // a window size the k-buffer could not follow
+    SavedSettings,   // saved render settings that were skipped at start, and which
 };
 
 struct UserMessage {

@@ -21,6 +21,7 @@ enum class UserAction {
     SaveScreenshot,
     FrameScene,      // fit the visible datasets into the view
     ResetView,
+    ResetSettings,   // every render setting back to its default
     CancelLoad,
     DismissMessage,  // message: index into the shell's messages
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "render/RenderSettings.h"
+#include "render/SettingsSection.h"
 #include "tests/data/TestFolder.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/ui/HeadlessUi.h"
@@ -86,6 +88,31 @@ TEST_F(SettingsFileTest, ASaveThatFailsPartWayKeepsTheOldFile) {
     // With room again, the next save goes through.
     saveSettingsFile();
     EXPECT_NE(settingsOnDisk().find("RecentFile=/data/" + std::string(1000, 'x') + "7.obj\n"), std::string::npos);
+}
+
+// A render setting changed in the tool box is saved a moment later, as a window move is; while
+// nothing changes, nothing is saved.
+TEST_F(SettingsFileTest, ChangedRenderSettingsAreSavedAMomentLater) {
+    renderSettings = RenderSettings{};
+    takeOverSettingsFile();
+    ImGui::GetIO().IniSavingRate = 0.05f;
+    const auto runFrames = [] {
+        for (int frame = 0; frame < 10; ++frame) {
+            ImGui::NewFrame();
+            ImGui::Render();
+            saveSettingsWhenAsked();
+        }
+    };
+    runFrames();
+    EXPECT_EQ(settingsOnDisk(), oldSettings) << "nothing changed";
+
+    renderSettings.shininess = 8.0f;
+    runFrames();
+    EXPECT_NE(settingsOnDisk().find("[Filumen][Render Settings]\n" + renderSettingLines(renderSettings)),
+              std::string::npos)
+        << settingsOnDisk();
+    EXPECT_NE(settingsOnDisk().find("RecentFile=/data/old.obj\n"), std::string::npos);
+    renderSettings = RenderSettings{};
 }
 
 }  // namespace

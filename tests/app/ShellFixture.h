@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,10 +127,32 @@ inline void writeLines(const std::filesystem::path& path, int polylines) {
     }
 }
 
+// Runs the viewer in a fresh folder of its own that links the shaders of the folder the test
+// started in: the viewer keeps its settings (imgui.ini) in its working directory, and what one
+// test sets, the render settings above all, must not reach the next one.
+class FreshWorkingDirectory {
+public:
+    explicit FreshWorkingDirectory(const std::string& name) : folder(name), previous(std::filesystem::current_path()) {
+        std::error_code missing;
+        const std::filesystem::path shaders = std::filesystem::canonical(previous / "shaders", missing);
+        if (!missing) {
+            std::filesystem::create_directory_symlink(shaders, folder.path / "shaders");
+        }
+        std::filesystem::current_path(folder.path);
+    }
+    ~FreshWorkingDirectory() { std::filesystem::current_path(previous); }
+    const std::filesystem::path& path() const { return folder.path; }
+
+private:
+    ScratchFolder folder;
+    std::filesystem::path previous;
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+        workingDirectory = std::make_unique<FreshWorkingDirectory>("filumen_shell_test");
         // Earlier tests in this process may have resized the window, moved the camera or changed
         // the settings.
         clientWidth = 1024;
@@ -145,5 +168,8 @@ protected:
         if (mainWindow != nullptr) {
             shutDown();
         }
+        workingDirectory.reset();
     }
+
+    std::unique_ptr<FreshWorkingDirectory> workingDirectory;
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -365,6 +366,113 @@ TEST_F(ShellSceneTest, FramingTwoFarApartFilesShowsTwoGroupsAsFilumenRenderFrame
     stbi_image_free(pixels);
     SCOPED_TRACE("filumen-render --frame");
     expectTwoGroupsFillingTheView(tubeColumnRuns(reference, width, height), 0, width);
+}
+
+// The bounding box of the tube pixels of a picture of the viewer's size.
+struct TubeBox {
+    bool found = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+TubeBox tubeBox(const std::vector<uint8_t>& rgba) {
+    TubeBox box{false, clientWidth, clientHeight, -1, -1};
+    for (int y = 0; y < clientHeight; ++y) {
+        for (int x = 0; x < clientWidth; ++x) {
+            if (isTube(&rgba[(size_t(y) * size_t(clientWidth) + size_t(x)) * 4])) {
+                box = {true, std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+            }
+        }
+    }
+    return box;
+}
+
+struct CameraPose {
+    Float4 position;
+    float yaw;
+    float pitch;
+};
+
+CameraPose cameraPose() { return {flyCamera.position, flyCamera.yaw, flyCamera.pitch}; }
+
+void expectSamePose(const CameraPose& a, const CameraPose& b, float tolerance = 0.0f) {
+    EXPECT_NEAR(a.position.x, b.position.x, tolerance);
+    EXPECT_NEAR(a.position.y, b.position.y, tolerance);
+    EXPECT_NEAR(a.position.z, b.position.z, tolerance);
+    EXPECT_EQ(a.yaw, b.yaw);
+    EXPECT_EQ(a.pitch, b.pitch);
+}
+
+// A fresh viewer shows the first file it opens without a key press: the load frames it as F
+// does, fitted into the view right of the tool box, and so does every load after it while the
+// camera stays where the viewer put it.
+TEST_F(ShellTest, OpeningAFileInAFreshViewerFramesIt) {
+    setBlackBackground();
+    act(fileRequest(UserAction::LoadFile, fs::path(FILUMEN_SAMPLES) / "bundle.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    ASSERT_EQ(messageTexts(), std::vector<std::string>{});
+    // The tool box takes a few frames to fit its width to its rows again.
+    for (int frame = 0; frame < 5; ++frame) {
+        runFrame();
+    }
+    const TubeBox box = tubeBox(scenePicture());
+    ASSERT_TRUE(box.found) << "the bundle is in view";
+    const int freeLeft = int(toolBoxRightEdge());
+    // Whole, right of the tool box, and large: its bounding box fills the view, the curved fibres
+    // less of it.
+    EXPECT_GT(box.left, freeLeft);
+    EXPECT_LT(box.right, clientWidth - 1);
+    EXPECT_GT(box.top, 0);
+    EXPECT_LT(box.bottom, clientHeight - 1);
+    EXPECT_GT(box.right - box.left, (clientWidth - freeLeft) / 2);
+    const CameraPose framedOnLoad = cameraPose();
+    act(actionRequest(UserAction::FrameScene));
+    expectSamePose(cameraPose(), framedOnLoad, 1e-4f);
+
+    ScratchFolder folder("filumen_scene_framed_loads");
+    writeVerticalLines(folder.path / "far.obj", 0.9f);
+    shutDown();
+    startUp();
+    act(fileRequest(UserAction::LoadFile, folder.path / "far.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    const CameraPose first = cameraPose();
+    act(fileRequest(UserAction::LoadFile, fs::path(FILUMEN_SAMPLES) / "bundle.obj"));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    EXPECT_NE(cameraPose().position.x, first.position.x) << "the next load is framed too";
+}
+
+// Once the user has placed the camera (moved it with the keys, turned it with the mouse, framed it
+// with F or reset it with Home), opening another file leaves it where it is.
+TEST_F(ShellTest, OnceTheUserPlacedTheCameraLoadsKeepIt) {
+    ScratchFolder folder("filumen_scene_kept_camera");
+    writeVerticalLines(folder.path / "left.obj", 0.15f);
+    writeVerticalLines(folder.path / "right.obj", 0.75f);
+    struct Case {
+        const char* placement;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"keys", [] { flyCamera.position.z -= 0.25f; }},
+        {"mouse", [] { flyCamera.yaw += 0.1f; }},
+        {"F", [] { act(actionRequest(UserAction::FrameScene)); }},
+        {"Home", [] { act(actionRequest(UserAction::ResetView)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        shutDown();
+        flyCamera = FlyCamera{};
+        startUp();
+        act(fileRequest(UserAction::LoadFile, folder.path / "left.obj"));
+        ASSERT_TRUE(runFramesUntilLoaded());
+        c.place();
+        runFrame();
+        const CameraPose placed = cameraPose();
+        act(fileRequest(UserAction::LoadFile, folder.path / "right.obj"));
+        ASSERT_TRUE(runFramesUntilLoaded());
+        act(fileRequest(UserAction::AddFile, folder.path / "left.obj"));
+        ASSERT_TRUE(runFramesUntilLoaded());
+        EXPECT_EQ(sceneFileNames(), (std::vector<std::string>{"right.obj", "left.obj"}));
+        expectSamePose(cameraPose(), placed);
+    }
 }
 
 // The loads the user starts while one runs, a dataset removed meanwhile and a shutdown in the

@@ -30,6 +30,7 @@
 #include "render/PictureFile.h"
 #include "render/Renderer.h"
 #include "render/RendererState.h"
+#include "render/SettingsSection.h"
 #include "tests/render/PassCounter.h"
 #include "ui/FileBrowser.h"
 #include "ui/RecentFiles.h"
@@ -398,6 +399,7 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
     EXPECT_EQ(lastLoadedFile, (folder.path / "bar.obj").string());
     runFrame();
 
+    const Float4 loaded = flyCamera.position;
     ImGui::GetIO().WantTextInput = true;
     EXPECT_FALSE(shortcutRequest(GLFW_KEY_F, 0)) << "typing an F frames nothing";
     ImGui::GetIO().WantTextInput = false;
@@ -408,7 +410,7 @@ TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {
     const std::optional<UserRequest> frame = shortcutRequest(GLFW_KEY_F, GLFW_MOD_SHIFT);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->action, UserAction::FrameScene);
-    EXPECT_EQ(flyCamera.position.z, FlyCamera::startPosition.z) << "asking changes nothing";
+    EXPECT_EQ(flyCamera.position.z, loaded.z) << "asking changes nothing";
     act(*frame);
     EXPECT_LT(flyCamera.position.z, 0.5f) << "framed from the start direction (+z), so the eye backs off";
     runFrame();
@@ -472,6 +474,58 @@ TEST(ShellSettingsFile, IsReadAtStartUpAndSavedAtShutDown) {
         names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"imgui.ini", "shaders"}));
+}
+
+std::string savedRenderSettings(const RenderSettings& settings) {
+    return std::string("[Filumen][Render Settings]\n") + renderSettingLines(settings);
+}
+
+// The render settings go into imgui.ini with the session and come back at the next start, before
+// the first frame. Saved lines the viewer cannot use are skipped one by one, said in one message,
+// and gone from the file once it is written again; the rest of the session stays.
+TEST(ShellSettingsFile, RenderSettingsSurviveARestartAndBadSavedValuesAreSkippedOneByOne) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    const FreshWorkingDirectory folder("filumen_shell_render_settings");
+    std::ofstream("imgui.ini") << "[Filumen][Session]\nRecentFile=/data/old.obj\n\n"
+                                  "[Filumen][Render Settings]\nstaticRadius=0.004\nnoSuch=1\ncolorMode=Data\n"
+                                  "layerCount=x\nbackgroundColor=0.25,0.5,0\n";
+    renderSettings = RenderSettings{};
+    userMessages = UserMessages{};
+    startUp();
+    RenderSettings expected;
+    expected.staticRadius = 0.004f;
+    expected.colorMode = MappingMode::DataDependent;
+    expected.backgroundColor[0] = 0.25f;
+    expected.backgroundColor[1] = 0.5f;
+    expected.backgroundColor[2] = 0.0f;
+    EXPECT_EQ(renderSettingLines(renderSettings), renderSettingLines(expected)) << "restored before the first frame";
+    ASSERT_EQ(userMessages.list().size(), 1u);
+    EXPECT_EQ(userMessages.list()[0].kind, MessageKind::SavedSettings);
+    EXPECT_EQ(userMessages.list()[0].text, "Ignored 2 saved render settings: noSuch=1, layerCount=x");
+    EXPECT_EQ(recentFiles, std::vector<std::string>{"/data/old.obj"});
+
+    renderSettings.shininess = 8.0f;
+    expected.shininess = 8.0f;
+    runFrame();
+    shutDown();
+    std::ifstream in("imgui.ini");
+    const std::string saved(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(saved.find("[Filumen][Session]\nRecentFile=/data/old.obj\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(savedRenderSettings(expected)), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("noSuch"), std::string::npos) << saved;
+
+    renderSettings = RenderSettings{};
+    userMessages = UserMessages{};
+    startUp();
+    EXPECT_EQ(renderSettingLines(renderSettings), renderSettingLines(expected)) << "the changed one too";
+    EXPECT_EQ(userMessages.list().size(), 0u);
+    // "View" > "Reset Settings".
+    act(actionRequest(UserAction::ResetSettings));
+    EXPECT_EQ(renderSettingLines(renderSettings), renderSettingLines(RenderSettings{}));
+    shutDown();
+    std::ifstream reset("imgui.ini");
+    const std::string savedAfterReset(std::istreambuf_iterator<char>(reset), {});
+    EXPECT_NE(savedAfterReset.find(savedRenderSettings(RenderSettings{})), std::string::npos) << savedAfterReset;
 }
 
 }  // namespace

@@ -622,7 +622,9 @@ TEST_F(ViewerEndToEndTest, SampleChosenInTheDialogIsDrawnWithItsStatistics) {
     ASSERT_TRUE(drawn) << "no tubes drawn; see " << withSample << viewerEnd;
     const Screenshot after = lastShot;
 
-    EXPECT_EQ(tubePixels(before, 300, 350, viewerWidth, viewerHeight), 0);
+    // Before the load only the hint of the empty view, a line in its middle, is dark.
+    EXPECT_EQ(tubePixels(before, 300, 420, viewerWidth, viewerHeight), 0);
+    EXPECT_GT(tubePixels(before, 300, 350, viewerWidth, 420), 0) << "the hint says how to open a file";
     // The tool box still runs down the left edge.
     EXPECT_GT(backgroundShare(after, 3, 40, viewerHeight - 10), 0.9);
     // The statistics window, at the top-right corner, grew downwards by the dataset information.

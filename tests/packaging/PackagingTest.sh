@@ -22,11 +22,11 @@ fail() {
 # The files an installation holds, relative to the prefix, sorted.
 expected_files() {
     local program
-    for program in filumen filumen-info filumen-render filumen-generate; do
+    for program in filumen filumen-info filumen-render filumen-generate filumen-convert; do
         echo "bin/$program"
         echo "share/man/man1/$program.1"
     done
-    (cd "$source_dir" && find shaders -name '*.hlsl' && find samples -path samples/large -prune -o -type f -print) |
+    (cd "$source_dir" && find shaders -name '*.hlsl' -o -name '*.hlsli' && find samples -path samples/large -prune -o -type f -print) |
         sed 's|^|share/filumen/|'
     echo share/applications/filumen.desktop
     echo share/icons/hicolor/scalable/apps/filumen.svg

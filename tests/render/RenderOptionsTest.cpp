@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,4 +154,129 @@ TEST(RenderOptionsTest, HelpNeedsNoFile) {
     RenderOptions options;
     RenderSettings settings;
     EXPECT_TRUE(parse({"--help"}, options, settings).help);
+}
+
+// The picture and movie options, each alone or with what it needs; the combinations that cannot
+// be made fail with their reason.
+TEST(RenderOptionsTest, ReadsPictureAndMovieOptions) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool valid;
+        const char* errorPart;  // for an invalid case
+    };
+    const Case cases[] = {
+        {{"--tile-size", "512x256"}, true, ""},
+        {{"--tile-size", "0x256"}, false, "--tile-size"},
+        {{"--supersample", "4", "--filter", "lanczos"}, true, ""},
+        {{"--supersample", "5"}, false, "--supersample"},
+        {{"--supersample", "0"}, false, "--supersample"},
+        {{"--filter", "bicubic"}, false, "--filter"},
+        {{"--transparent", "-o", "clear.png"}, true, ""},
+        {{"--turntable", "4", "--fps", "25", "-o", "spin.mp4"}, true, ""},
+        {{"--turntable", "2", "-o", "frames/%04d.png", "--transparent"}, true, ""},
+        {{"--turntable", "2", "-o", "spin.mp4", "--transparent"}, false, "no alpha"},
+        {{"--turntable", "2", "-o", "spin.png"}, false, ".mp4"},
+        {{"--turntable", "2"}, false, ".mp4"},
+        {{"--turntable", "2", "-o", "spin.mp4", "--size", "641x480"}, false, "even"},
+        {{"--turntable", "2", "-o", "frames/%04d-%d.png"}, false, "frame names"},
+        {{"--turntable", "-1", "-o", "spin.mp4"}, false, "--turntable"},
+        {{"--fps", "30", "-o", "still.png"}, false, "--turntable"},
+        {{"--view", "+y"}, true, ""},
+        {{"--view", "+w"}, false, "--view"},
+        {{"--view", "-x", "--yaw", "1"}, false, "--view"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions options;
+        RenderSettings settings;
+        std::vector<const char*> arguments = c.arguments;
+        arguments.push_back("lines.obj");
+        std::string error;
+        const bool valid = parse(arguments, options, settings, error);
+        EXPECT_EQ(valid, c.valid) << c.arguments[0] << " " << c.arguments[1] << ": " << error;
+        if (!c.valid) {
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(RenderOptionsTest, PictureOptionsKeepTheirValuesAndViewFrames) {
+    RenderOptions options;
+    RenderSettings settings;
+    std::string error;
+    ASSERT_TRUE(parse({"--size", "640x480", "--tile-size", "300x200", "--supersample", "3", "--filter", "lanczos",
+                       "--turntable", "2.5", "--fps", "24", "--view", "-y", "-o", "spin.mp4", "lines.obj"},
+                      options, settings, error))
+        << error;
+    const PictureOptions& picture = options.picture;
+    EXPECT_EQ(picture.tileWidth, 300);
+    EXPECT_EQ(picture.tileHeight, 200);
+    EXPECT_EQ(picture.supersample, 3);
+    EXPECT_EQ(picture.filter, DownsampleFilter::Lanczos);
+    EXPECT_FALSE(picture.transparent);
+    EXPECT_EQ(turntableFrameCount(picture), 60);
+    EXPECT_TRUE(picture.axisViewGiven);
+    EXPECT_EQ(picture.axisView, AxisView::MinusY);
+    EXPECT_TRUE(options.frame) << "a view along an axis frames the files";
+
+    RenderOptions defaults;
+    ASSERT_TRUE(parse({"lines.obj"}, defaults, settings, error)) << error;
+    EXPECT_EQ(defaults.picture.supersample, 1);
+    EXPECT_EQ(defaults.picture.tileWidth, 0);
+    EXPECT_FALSE(defaults.picture.transparent);
+    EXPECT_EQ(defaults.picture.turntableSeconds, 0.0);
+}
+
+// Frame names are formatted here, never by printf from the user's text.
+TEST(RenderOptionsTest, NumbersFrameNames) {
+    struct Case {
+        const char* pattern;
+        int32_t frame;
+        const char* path;  // nullptr: not a valid pattern
+    };
+    const Case cases[] = {
+        {"frames/%04d.png", 7, "frames/0007.png"},  {"f%d.png", 123, "f123.png"},
+        {"f%02d.png", 123, "f123.png"},             {"100%%-%03d.png", 5, "100%-005.png"},
+        {"f%s.png", 1, nullptr},                    {"f%d-%d.png", 1, nullptr},
+        {"f.png", 1, nullptr},                      {"f%n.png", 1, nullptr},
+        {"f%0d.png", 1, nullptr},                   {"f%04", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = "unchanged";
+        EXPECT_EQ(numberedFramePath(c.pattern, c.frame, path), c.path != nullptr) << c.pattern;
+        EXPECT_EQ(path, c.path != nullptr ? c.path : "unchanged") << c.pattern;
+    }
+    EXPECT_TRUE(namesNumberedFrames("frames/%04d.png"));
+    EXPECT_FALSE(namesNumberedFrames("spin.mp4"));
+    EXPECT_FALSE(namesNumberedFrames("100%.png"));
+}
+
+// --settings takes the viewer's saved section from any imgui.ini before every --set, wherever they
+// stand; a line it cannot use is named on stderr and the rest still applies; a file that cannot be
+// read is a bad command line.
+TEST(RenderOptionsTest, SettingsFileIsReadBeforeEverySet) {
+    const std::string path = ::testing::TempDir() + "filumen_render_options_settings.ini";
+    std::ofstream(path) << "[Filumen][Session]\nRecentFile=/a.obj\n\n[Filumen][Render Settings]\n"
+                           "staticRadius=0.004\nshininess=8\nlayerCount=x\n";
+    RenderOptions options;
+    RenderSettings settings;
+    std::string error;
+    testing::internal::CaptureStderr();
+    const bool parsed = parse({"--set", "shininess=2", "--settings", path.c_str(), "a.obj"}, options, settings, error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "filumen-render: " + path + ": ignored layerCount=x (invalid value 'x' for setting layerCount)\n");
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_EQ(settings.staticRadius, 0.004f);
+    EXPECT_EQ(settings.shininess, 2.0f) << "--set wins";
+    EXPECT_EQ(settings.layerCount, RenderSettings{}.layerCount);
+    EXPECT_EQ(options.inputPaths, std::vector<std::string>{"a.obj"});
+
+    std::ofstream(path) << "[Window][Debug##Default]\nPos=60,60\n";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(parse({"--settings", path.c_str(), "a.obj"}, options, settings, error)) << error;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "filumen-render: " + path + " holds no [Filumen][Render Settings] section; no settings taken from it\n");
+    std::remove(path.c_str());
+
+    EXPECT_FALSE(parse({"--settings", path.c_str(), "a.obj"}, options, settings, error));
+    EXPECT_EQ(error, "cannot read settings file " + path + ": No such file or directory");
 }

@@ -68,10 +68,12 @@ struct FlatDataset {
         dataset.polylines = polylines;
         preprocessLines(dataset);
         flattenPolylines(dataset, vertices, indices);
+        polylineRecords = measurePolylines(dataset);
     }
     LineDataset dataset;
     std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
+    std::vector<PolylineRecord> polylineRecords;
 };
 
 // Runs work on a thread of its own with the shared context current, as the loader's worker does;
@@ -113,9 +115,9 @@ TEST_F(RenderTest, StagedGeometryIsDrawnOnlyOnceTheSceneTakesItOver) {
     FlatDataset kept({straightPolyline({0.1f, lower[1], 0.5f}, {0.9f, lower[1], 0.5f}, 9)});
     LineGeometryState staged;
     LoadProgress progress;
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, dropped.vertices, dropped.indices, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, dropped.vertices, dropped.indices, dropped.polylineRecords, progress); }));
     const LineGeometryState droppedBuffers = staged;
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, kept.vertices, kept.indices, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, kept.vertices, kept.indices, kept.polylineRecords, progress); }));
     EXPECT_FALSE(anyObjectAlive(droppedBuffers));
     EXPECT_EQ(staged.indexCount, 9u);
     EXPECT_EQ(staged.inputLayout, 0u);
@@ -140,13 +142,13 @@ TEST_F(RenderTest, StagedGeometryIsDrawnOnlyOnceTheSceneTakesItOver) {
     FlatDataset cancelled({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 5)});
     progress.cancelRequested = true;
     const std::exception_ptr thrown =
-        runOnSharedContext(shared, [&] { stageLineGeometry(staged, cancelled.vertices, cancelled.indices, progress); });
+        runOnSharedContext(shared, [&] { stageLineGeometry(staged, cancelled.vertices, cancelled.indices, cancelled.polylineRecords, progress); });
     ASSERT_TRUE(thrown);
     EXPECT_THROW(std::rethrow_exception(thrown), LoadCancelled);
     EXPECT_TRUE(isEmpty(staged));
     progress.cancelRequested = false;
     FlatDataset empty({});
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, empty.vertices, empty.indices, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, empty.vertices, empty.indices, empty.polylineRecords, progress); }));
     EXPECT_TRUE(isEmpty(staged));
     const uint64_t revision = scene.revision();
     EXPECT_EQ(scene.add("empty.obj", std::move(empty.dataset), staged), 0u);
@@ -297,7 +299,7 @@ TEST_F(RenderTest, AnObjectTheGlRefusesLeavesNothingBehindAndTheSceneAsItWas) {
 
     FlatDataset refused(lower);
     LoadProgress progress;
-    stageLineGeometry(created, refused.vertices, refused.indices, progress);
+    stageLineGeometry(created, refused.vertices, refused.indices, refused.polylineRecords, progress);
     const LineGeometryState stagedBuffers = created;
     ASSERT_TRUE(glIsBuffer(stagedBuffers.vertexBuffer));
     queueGlError();
@@ -310,7 +312,7 @@ TEST_F(RenderTest, AnObjectTheGlRefusesLeavesNothingBehindAndTheSceneAsItWas) {
     EXPECT_TRUE(isEmpty(created));
     EXPECT_FALSE(anyObjectAlive(stagedBuffers));
 
-    stageLineGeometry(created, refused.vertices, refused.indices, progress);
+    stageLineGeometry(created, refused.vertices, refused.indices, refused.polylineRecords, progress);
     const LineGeometryState offered = created;
     queueGlError();
     EXPECT_THROW(scene.add("refused.obj", std::move(refused.dataset), created), GeometryUploadFailure);

@@ -129,7 +129,7 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     putFloats(0x100, {0.84f, 0.85f, 0.86f, 17.0f});
     putFloats(0x110, {0.21f, 0.22f, 0.23f});
     putFloats(0x120, {0.31f, 0.32f, 0.33f});
-    putFloats(0x130, {0.41f, 0.42f});
+    putFloats(0x130, {0.41f, 0.42f, 0.0f, 720.0f});
     putFloats(0x140, {0.51f, 0.52f});
     putUints(0x150, {0, 1, 2, 1, 3, 1, 0});
     putFloats(0x16C, {0.125f, 0.25f});
@@ -140,6 +140,21 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     for (size_t word = 0; word < frameWords; ++word) {
         EXPECT_EQ(actual[word], expected[word]) << "offset 0x" << std::hex << word * 4;
     }
+}
+
+// A tile of a larger picture: the rows above it and the picture's height place the background
+// gradient; without background the resolve writes coverage.
+TEST(FrameConstants, PictureLayoutGoesIntoItsLanes) {
+    PictureLayout tile;
+    tile.top = 512;
+    tile.height = 1500;
+    tile.transparentBackground = true;
+    const FrameConstants constants = fillFrameConstants(FlyCamera(), renderSettings, 256, 256, SceneLengths{}, tile);
+    const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
+    EXPECT_EQ(words[0x0CC / 4], 1u);
+    EXPECT_EQ(words[0x138 / 4], floatBits(512.0f));
+    EXPECT_EQ(words[0x13C / 4], floatBits(1500.0f));
+    EXPECT_EQ(words[0x0C0 / 4], floatBits(256.0f)) << "the frame's own size stays the tile's";
 }
 
 // The program's one settings instance, untouched by any test here.
@@ -155,7 +170,8 @@ TEST(FrameConstants, InitialSettingsGiveTheDocumentedRows) {
     expectRow(constants, 0x0F0, {0.05f, 0.05f, 0.05f, 1.0f});
     expectRow(constants, 0x100, {0.5f, 1.0f, 0.5f, 32.0f});
     expectRow(constants, 0x110, {0.2549020f, 0.4117647f, 0.8823529f, 0.0f});
-    expectRow(constants, 0x130, {0.5f, 0.8f, 0.0f, 0.0f});
+    // The frame is the whole picture: no rows above it, its own height.
+    expectRow(constants, 0x130, {0.5f, 0.8f, 0.0f, 768.0f});
     expectRow(constants, 0x140, {0.001f, 0.002f, 0.0f, 0.0f});
     // Switches on, every mode Static, no inversion; the empty dataset's lengths are 0.
     const uint32_t switchesAndModes[] = {1, 1, 0, 0, 0, 0, 0};

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "tests/ui/HeadlessUi.h"
 #include "ui/ColorLegend.h"
 #include "ui/FileBrowser.h"
+#include "ui/OpenFileHint.h"
 #include "ui/RecentFiles.h"
 #include "ui/ToolBox.h"
 #include "ui/UserMessages.h"
@@ -132,7 +134,7 @@ protected:
         flattenPolylines(dataset, vertices, indices);
         LineGeometryState staged;
         const LoadProgress progress;
-        stageLineGeometry(staged, vertices, indices, progress);
+        stageLineGeometry(staged, vertices, indices, measurePolylines(dataset), progress);
         const DatasetId id = scene->add(path, std::move(dataset), staged);
         EXPECT_NE(id, 0u);
         return id;
@@ -311,7 +313,8 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
                                         "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "SaveScreenshot",
-                                        "FrameScene",     "ResetView",     "CancelLoad",    "DismissMessage"};
+                                        "FrameScene",     "ResetView",     "ResetSettings", "CancelLoad",
+                                        "DismissMessage"};
     return names[int(action)];
 }
 
@@ -877,11 +880,11 @@ TEST_F(ToolBoxTest, DatasetsWindowOffersTheValueArraysOfTheFile) {
     EXPECT_EQ(scene->find(tractsId)->data.valueName, "fa") << "reading it again is the shell's to do";
 }
 
-TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheView) {
+TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheViewOrTheSettings) {
     // Without a visible dataset "Frame Dataset" is disabled.
     const ImGuiWindow* menu = openMenu("View");
     ASSERT_NE(menu, nullptr);
-    expectInOrder(drawnText(menu), {"Frame Dataset", "F\n", "Reset View", "Home\n"});
+    expectInOrder(drawnText(menu), {"Frame Dataset", "F\n", "Reset View", "Home\n", "Reset Settings\n"});
     clickListRow(0);
     EXPECT_TRUE(take().empty());
 
@@ -898,6 +901,12 @@ TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheView) {
     openMenu("View");
     clickListRow(1);
     onlyRequest(take(), UserAction::ResetView);
+
+    renderSettings.staticRadius = 0.01f;
+    openMenu("View");
+    clickListRow(2);
+    onlyRequest(take(), UserAction::ResetSettings);
+    EXPECT_EQ(renderSettings.staticRadius, 0.01f) << "resetting them is the shell's to do";
 }
 
 TEST_F(ToolBoxTest, FileMenuAsksForScreenshotsAndShowsWhereTheyWent) {
@@ -1076,7 +1085,42 @@ TEST_F(ToolBoxTest, ColorLegendNamesTheMappedQuantityAndItsBounds) {
     EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "no visible dataset, no bounds";
     scene->clear();
     frame();
-    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "no dataset, no bounds";
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), std::string(openFileHint) + "\n")
+        << "no dataset, no bounds: the empty view's hint alone";
+}
+
+// An empty view says, in one line in the middle of the view right of the tool box, how to open a
+// file; not while a load runs, and not once a dataset is there, however hidden.
+TEST_F(ToolBoxTest, AnEmptyViewSaysHowToOpenAFileUntilALoadRunsOrADatasetIsThere) {
+    frame();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    EXPECT_EQ(drawnText(list),
+              "Open a line file: File > Load Data-File, drop it on the window, or start filumen FILE\n");
+    float left = FLT_MAX, right = -FLT_MAX, top = FLT_MAX, bottom = -FLT_MAX;
+    for (const ImDrawVert& vertex : list->VtxBuffer) {
+        left = std::min(left, vertex.pos.x);
+        right = std::max(right, vertex.pos.x);
+        top = std::min(top, vertex.pos.y);
+        bottom = std::max(bottom, vertex.pos.y);
+    }
+    const float freeLeft = toolBoxRightEdge();
+    ASSERT_GT(freeLeft, 100.0f);
+    EXPECT_GT(left, freeLeft) << "clear of the tool box";
+    EXPECT_NEAR(0.5f * (left + right), 0.5f * (freeLeft + float(clientWidth)), 1.0f) << "centred in the free view";
+    EXPECT_NEAR(0.5f * (top + bottom), 0.5f * float(clientHeight), 1.0f);
+    EXPECT_LT(bottom - top, 40.0f) << "one line";
+
+    ImGui::NewFrame();
+    LoadFigures loading;
+    loading.fileName = "first.obj";
+    drawToolBox(ToolBoxView{*scene, messages, loading});
+    ImGui::Render();
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "a load runs";
+
+    const DatasetId only = addDataset("/data/flow.obj", namedDataset("flow.obj", 2));
+    scene->setVisible(only, false);
+    frame();
+    EXPECT_EQ(drawnText(ImGui::GetBackgroundDrawList()), "") << "a hidden dataset is still there";
 }
 
 // The bar runs from minColor at the bottom to maxColor at the top, in the bottom-right corner, so
