@@ -21,16 +21,35 @@ double fittedScale(const LineDataset& dataset) {
     return longest > 0.0 ? longest : 1.0;
 }
 
-bool inside(const SelectionSphere& sphere, const double position[3]) {
-    double squared = 0.0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const double offset = position[axis] - sphere.center[axis];
-        squared += offset * offset;
+// A sphere carried into the stored positions of a dataset (the unit cube of a fitted file), so
+// that the vertices need no conversion.
+struct StoredSphere {
+    double center[3];
+    double radiusSquared;
+
+    bool holds(const double position[3]) const {
+        double squared = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double offset = position[axis] - center[axis];
+            squared += offset * offset;
+        }
+        return squared <= radiusSquared;
     }
-    return squared <= sphere.radius * sphere.radius;
+};
+
+std::vector<StoredSphere> storedSpheres(const std::vector<SelectionSphere>& spheres, const FileUnits& units) {
+    std::vector<StoredSphere> stored;
+    for (const SelectionSphere& sphere : spheres) {
+        StoredSphere& carried = stored.emplace_back();
+        units.toStored(sphere.center, carried.center);
+        const double radius = sphere.radius / units.lengthScale();
+        carried.radiusSquared = radius * radius;
+    }
+    return stored;
 }
 
-// What one polyline needs to be judged, gathered in one pass over its vertices.
+// What one polyline needs to be judged, gathered in one pass over its vertices; only what the
+// criteria ask for is measured.
 struct PolylineFigures {
     double length = 0.0;
     double meanValue = 0.0;
@@ -41,59 +60,76 @@ struct PolylineFigures {
 
 class PolylineJudge {
 public:
-    PolylineJudge(const LineDataset& dataset, const PolylineCriteria& judged)
-        : units(dataset), criteria(judged) {}
+    // With measureEverything the length and mean value are measured whatever the criteria.
+    PolylineJudge(const LineDataset& dataset, const PolylineCriteria& judged, bool measureEverything = false)
+        : units(dataset),
+          criteria(judged),
+          include(storedSpheres(judged.include, units)),
+          exclude(storedSpheres(judged.exclude, units)),
+          needLength(measureEverything || std::isfinite(judged.minLength) || std::isfinite(judged.maxLength)),
+          needValue(measureEverything || std::isfinite(judged.minValue) || std::isfinite(judged.maxValue)) {}
 
     bool shown(const Polyline& polyline, PolylineFigures& figures) const {
         if (polyline.empty())
             return false;
         measure(polyline, figures);
+        if (figures.excludeHit)
+            return false;
         if (figures.length < criteria.minLength || figures.length > criteria.maxLength)
             return false;
         if (figures.meanValue < criteria.minValue || figures.meanValue > criteria.maxValue)
             return false;
         if (criteria.everyVertexInValueRange && !figures.everyValueInRange)
             return false;
-        return !figures.excludeHit &&
-               std::all_of(figures.includeHit.begin(), figures.includeHit.end(), [](uint8_t hit) { return hit != 0; });
+        return std::all_of(figures.includeHit.begin(), figures.includeHit.end(), [](uint8_t hit) { return hit != 0; });
     }
 
 private:
+    // Lengths are summed in the stored positions and scaled once: the fitting is one scale.
     void measure(const Polyline& polyline, PolylineFigures& figures) const {
-        figures.length = 0.0;
-        figures.everyValueInRange = true;
-        figures.includeHit.assign(criteria.include.size(), 0);
+        figures.includeHit.assign(include.size(), 0);
         figures.excludeHit = false;
+        figures.everyValueInRange = true;
+        double length = 0.0;
         double valueSum = 0.0;
         double previous[3] = {0.0, 0.0, 0.0};
-        for (size_t index = 0; index < polyline.size(); ++index) {
-            double position[3];
-            units.position(polyline[index], position);
-            if (index > 0)
-                figures.length += std::sqrt(square(position[0] - previous[0]) + square(position[1] - previous[1]) +
-                                            square(position[2] - previous[2]));
+        for (size_t index = 0; index < polyline.size() && !figures.excludeHit; ++index) {
+            const LineVertex& vertex = polyline[index];
+            // Preprocessing negates x at the polyline ends.
+            const double position[3] = {std::fabs(vertex.position[0]), vertex.position[1], vertex.position[2]};
+            if (needLength && index > 0)
+                length += std::sqrt(square(position[0] - previous[0]) + square(position[1] - previous[1]) +
+                                    square(position[2] - previous[2]));
             std::copy(position, position + 3, previous);
-            const double value = units.value(polyline[index]);
-            valueSum += value;
-            figures.everyValueInRange = figures.everyValueInRange && value >= criteria.minValue && value <= criteria.maxValue;
+            if (needValue) {
+                const double value = units.value(vertex);
+                valueSum += value;
+                figures.everyValueInRange =
+                    figures.everyValueInRange && value >= criteria.minValue && value <= criteria.maxValue;
+            }
             testSpheres(position, figures);
         }
+        figures.length = length * units.lengthScale();
         figures.meanValue = valueSum / double(polyline.size());
     }
 
     void testSpheres(const double position[3], PolylineFigures& figures) const {
-        for (size_t sphere = 0; sphere < criteria.include.size(); ++sphere) {
-            if (inside(criteria.include[sphere], position))
+        for (size_t sphere = 0; sphere < include.size(); ++sphere) {
+            if (include[sphere].holds(position))
                 figures.includeHit[sphere] = 1;
         }
-        for (const SelectionSphere& sphere : criteria.exclude)
-            figures.excludeHit = figures.excludeHit || inside(sphere, position);
+        for (const StoredSphere& sphere : exclude)
+            figures.excludeHit = figures.excludeHit || sphere.holds(position);
     }
 
     static double square(double value) { return value * value; }
 
     FileUnits units;
     const PolylineCriteria& criteria;
+    std::vector<StoredSphere> include;
+    std::vector<StoredSphere> exclude;
+    bool needLength;
+    bool needValue;
 };
 
 // Runs of about this many polylines are judged as one task.
@@ -125,6 +161,11 @@ void FileUnits::position(const LineVertex& vertex, double out[3]) const {
     const double unit[3] = {std::fabs(vertex.position[0]), vertex.position[1], vertex.position[2]};
     for (int axis = 0; axis < 3; ++axis)
         out[axis] = fitted ? offset[axis] + unit[axis] * scale : unit[axis];
+}
+
+void FileUnits::toStored(const double file[3], double out[3]) const {
+    for (int axis = 0; axis < 3; ++axis)
+        out[axis] = fitted ? (file[axis] - offset[axis]) / scale : file[axis];
 }
 
 // Preprocessing normalised the value to [dataMin, dataMax] (an empty range made it NaN); a fitted
@@ -164,7 +205,7 @@ ShownCounts countShown(const LineDataset& dataset, const std::vector<uint8_t>& s
 
 PolylineRanges measurePolylineRanges(const LineDataset& dataset) {
     const PolylineCriteria everything;
-    const PolylineJudge judge(dataset, everything);
+    const PolylineJudge judge(dataset, everything, true);
     PolylineRanges ranges;
     bool first = true;
     PolylineFigures figures;

@@ -37,6 +37,10 @@ public:
     explicit FileUnits(const LineDataset& dataset);
     void position(const LineVertex& vertex, double out[3]) const;
     double value(const LineVertex& vertex) const;
+    // A point in the file's units as a stored position (the inverse of position, without the end
+    // marks), and the file units of one stored unit of length.
+    void toStored(const double file[3], double out[3]) const;
+    double lengthScale() const { return scale; }
 
 private:
     bool fitted;
