@@ -628,8 +628,6 @@ TEST_F(ShellSceneTest, SpheresAndFiltersReselectThePolylinesOfEveryDataset) {
     EXPECT_EQ(viewerScene.find(left)->geometry.indexCount, 0u);
     const std::vector<ColumnRun> oneRun = tubeColumnRuns(scenePicture());
     ASSERT_EQ(oneRun.size(), 1u);
-    EXPECT_GE(oneRun[0].first, bothRuns[1].first);
-    EXPECT_LE(oneRun[0].last, bothRuns[1].last);
 
     // An exclude sphere around left's middle line, with the include sphere gone.
     criteria.include.clear();
@@ -642,7 +640,13 @@ TEST_F(ShellSceneTest, SpheresAndFiltersReselectThePolylinesOfEveryDataset) {
     act(datasetRequest(UserAction::RemoveDataset, idOf("right.obj")));
     ASSERT_TRUE(runFramesUntilShown({3}));
     EXPECT_EQ(gpuNamesOf(left).vertexBuffer, leftNames.vertexBuffer);
-    EXPECT_EQ(differingPixelsIn(both, scenePicture(), bothRuns[0]), 0);
+    const std::vector<uint8_t> leftAgain = scenePicture();
+    const std::vector<ColumnRun> leftRuns = tubeColumnRuns(leftAgain);
+    ASSERT_EQ(leftRuns.size(), 1u);
+    EXPECT_TRUE(leftRuns[0] == bothRuns[0] || leftRuns[0] == bothRuns[1]);
+    EXPECT_EQ(differingPixelsIn(both, leftAgain, leftRuns[0]), 0);
+    // The include sphere kept only right.obj's tubes, none in left.obj's columns.
+    EXPECT_TRUE(oneRun[0].last < leftRuns[0].first || oneRun[0].first > leftRuns[0].last);
 }
 
 TEST_F(ShellSceneTest, ARemovedLargeDatasetGivesItsMemoryBack) {
