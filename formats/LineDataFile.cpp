@@ -35,11 +35,14 @@ struct ReadRequest {
 };
 
 using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
+// For a reader that reads the file itself, in blocks, rather than from its bytes held whole.
+using FileReadFunction = void (*)(const ReadRequest& request, const InputFile& file, RealUnitLines& lines);
 
 struct FittedReader {
     LineFileType type;
-    ReadFunction read;
-    const char* signature;  // the bytes every file of the type starts with; null when it has none
+    ReadFunction read;          // null when readFile reads the file
+    FileReadFunction readFile;  // null when read takes the file's bytes
+    const char* signature;      // the bytes every file of the type starts with; null when it has none
 };
 
 // A whole file's bytes.
@@ -110,24 +113,24 @@ void checkTckValueName(const ReadRequest& request) {
 }
 
 // The values of a ".tck" file live in the ".tsf" file of the same name, when there is one.
-void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
+void readTck(const ReadRequest& request, const InputFile& file, RealUnitLines& lines) {
     const fs::path valuesPath = valuesPathOf(request.path);
     const TckNames names{request.fileName, valuesPath.filename().string()};
     if (!haveValuesFile(request.path)) {
-        readTckLines(bytes, std::nullopt, names, lines);
+        readTckFiles(file, nullptr, names, lines, request.progress);
         return;
     }
     checkExists(valuesPath, names.values);
-    const FileBytes values = readFileBytes(valuesPath, names.values, request.progress);
-    readTckLines(bytes, values.view(), names, lines);
+    const InputFile values(valuesPath, names.values);
+    readTckFiles(file, &values, names, lines, request.progress);
     lines.setValueChoice({names.values}, names.values);
 }
 
 const FittedReader kFittedReaders[] = {
-    {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
-    {{".tck", "MRtrix tracks"}, readTck, "mrtrix tracks\n"},
-    {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
-    {{".csv", "CSV table of vertices"}, readCsv, nullptr},
+    {{".vtk", "Legacy VTK polydata"}, readVtk, nullptr, "# vtk DataFile"},
+    {{".tck", "MRtrix tracks"}, nullptr, readTck, "mrtrix tracks\n"},
+    {{".trk", "TrackVis tracks"}, readTrk, nullptr, "TRACK"},
+    {{".csv", "CSV table of vertices"}, readCsv, nullptr, nullptr},
 };
 
 std::string lowerCase(std::string text) {
@@ -166,10 +169,21 @@ void checkContentMatches(const FittedReader& reader, std::string_view bytes, con
     }
 }
 
+// Enough of the file's start for every signature.
+std::string firstBytes(const InputFile& file) {
+    std::string bytes(64, '\0');
+    bytes.resize(file.readAt(bytes.data(), bytes.size(), 0));
+    return bytes;
+}
+
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
                     std::chrono::steady_clock::time_point start) {
     RealUnitLines lines;
-    {
+    if (reader.readFile != nullptr) {
+        const InputFile file(request.path, request.fileName);
+        checkContentMatches(reader, firstBytes(file), request.fileName);
+        reader.readFile(request, file, lines);
+    } else {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
         checkContentMatches(reader, bytes.view(), request.fileName);
@@ -191,7 +205,7 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     }
     checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-    if (reader->read == readTck) {
+    if (reader->readFile == readTck) {
         checkTckValueName(request);
     }
     try {
