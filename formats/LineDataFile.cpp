@@ -17,7 +17,9 @@
 #include "data/RealUnitLines.h"
 #include "formats/TckReader.h"
 #include "formats/TrkReader.h"
+#include "formats/TrxReader.h"
 #include "formats/VtkReader.h"
+#include "formats/VtpReader.h"
 
 namespace fs = std::filesystem;
 
@@ -35,15 +37,18 @@ struct ReadRequest {
 };
 
 using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
-// For a reader that reads the file itself, in blocks, rather than from its bytes held whole.
-using FileReadFunction = void (*)(const ReadRequest& request, const InputFile& file, RealUnitLines& lines);
+// For a type whose reader reads the file (or folder) itself.
+using PathReadFunction = void (*)(const ReadRequest& request, RealUnitLines& lines);
 
 struct FittedReader {
     LineFileType type;
-    ReadFunction read;          // null when readFile reads the file
-    FileReadFunction readFile;  // null when read takes the file's bytes
-    const char* signature;      // the bytes every file of the type starts with; null when it has none
+    ReadFunction read;
+    const char* signature;  // the bytes every file of the type starts with; null when it has none
+    PathReadFunction readPath = nullptr;  // used instead of read when given
 };
+
+// Enough of a file's start to tell the types that have a signature.
+constexpr size_t kSignatureSize = 512;
 
 // A whole file's bytes.
 struct FileBytes {
@@ -112,25 +117,21 @@ void checkTckValueName(const ReadRequest& request) {
                              ")");
 }
 
-// The values of a ".tck" file live in the ".tsf" file of the same name, when there is one.
-void readTck(const ReadRequest& request, const InputFile& file, RealUnitLines& lines) {
-    const fs::path valuesPath = valuesPathOf(request.path);
-    const TckNames names{request.fileName, valuesPath.filename().string()};
-    if (!haveValuesFile(request.path)) {
-        readTckFiles(file, nullptr, names, lines, request.progress);
-        return;
-    }
-    checkExists(valuesPath, names.values);
-    const InputFile values(valuesPath, names.values);
-    readTckFiles(file, &values, names, lines, request.progress);
-    lines.setValueChoice({names.values}, names.values);
+void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
+    readVtpLines(bytes, request.fileName, request.valueName, lines);
 }
 
+void readTck(const ReadRequest& request, RealUnitLines& lines);
+void readTrx(const ReadRequest& request, RealUnitLines& lines);
+
 const FittedReader kFittedReaders[] = {
-    {{".vtk", "Legacy VTK polydata"}, readVtk, nullptr, "# vtk DataFile"},
-    {{".tck", "MRtrix tracks"}, nullptr, readTck, "mrtrix tracks\n"},
-    {{".trk", "TrackVis tracks"}, readTrk, nullptr, "TRACK"},
-    {{".csv", "CSV table of vertices"}, readCsv, nullptr, nullptr},
+    {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
+    {{".tck", "MRtrix tracks"}, nullptr, "mrtrix tracks\n", readTck},
+    {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
+    {{".csv", "CSV table of vertices"}, readCsv, nullptr},
+    {{".trx", "TRX tractography"}, nullptr, "PK\x03\x04", readTrx},
+    // Its signature, "<VTKFile", comes after the XML declaration: see looksLikeVtkXml.
+    {{".vtp", "VTK XML polydata"}, readVtp, nullptr},
 };
 
 std::string lowerCase(std::string text) {
@@ -154,14 +155,19 @@ bool startsWith(std::string_view bytes, const char* signature) {
     return signature != nullptr && bytes.substr(0, std::char_traits<char>::length(signature)) == signature;
 }
 
+bool hasSignatureOf(const FittedReader& reader, std::string_view bytes) {
+    return reader.read == readVtp ? looksLikeVtkXml(bytes.substr(0, kSignatureSize))
+                                  : startsWith(bytes, reader.signature);
+}
+
 // A file whose extension names one type and whose first bytes are another type's signature is
 // refused with both named, rather than with the first reader's complaint about the bytes.
 void checkContentMatches(const FittedReader& reader, std::string_view bytes, const std::string& fileName) {
-    if (startsWith(bytes, reader.signature)) {
+    if (hasSignatureOf(reader, bytes)) {
         return;
     }
     for (const FittedReader& other : kFittedReaders) {
-        if (&other != &reader && startsWith(bytes, other.signature)) {
+        if (&other != &reader && hasSignatureOf(other, bytes)) {
             throw std::runtime_error(fileName + ": byte 0: the extension says " + reader.type.name + " (" +
                                      reader.type.extension + ") but the content is " + other.type.name + " (" +
                                      other.type.extension + ")");
@@ -169,20 +175,47 @@ void checkContentMatches(const FittedReader& reader, std::string_view bytes, con
     }
 }
 
-// Enough of the file's start for every signature.
-std::string firstBytes(const InputFile& file) {
-    std::string bytes(64, '\0');
-    bytes.resize(file.readAt(bytes.data(), bytes.size(), 0));
-    return bytes;
+// The values of a ".tck" file live in the ".tsf" file of the same name, when there is one. Both
+// are read in blocks, never held whole.
+void readTck(const ReadRequest& request, RealUnitLines& lines) {
+    const InputFile file(request.path, request.fileName);
+    std::string start(kSignatureSize, '\0');
+    start.resize(file.readAt(&start[0], start.size(), 0));
+    checkContentMatches(*readerFor(".tck"), start, request.fileName);
+    const fs::path valuesPath = valuesPathOf(request.path);
+    const TckNames names{request.fileName, valuesPath.filename().string()};
+    if (!haveValuesFile(request.path)) {
+        readTckFiles(file, nullptr, names, lines, request.progress);
+        return;
+    }
+    checkExists(valuesPath, names.values);
+    const InputFile values(valuesPath, names.values);
+    readTckFiles(file, &values, names, lines, request.progress);
+    lines.setValueChoice({names.values}, names.values);
+}
+
+// A TRX folder is read as it is; a TRX file must be a zip archive.
+void readTrx(const ReadRequest& request, RealUnitLines& lines) {
+    if (isTrxFolder(request.path)) {
+        readTrxLines(TrxArchive::openFolder(request.path, request.fileName), request.valueName, lines,
+                     request.progress);
+        return;
+    }
+    std::string start(kSignatureSize, '\0');
+    {
+        InputFile file(request.path, request.fileName);
+        start.resize(file.read(&start[0], start.size()));
+    }
+    checkContentMatches(*readerFor(".trx"), start, request.fileName);
+    readTrxLines(TrxArchive::openZipFile(request.path, request.fileName), request.valueName, lines,
+                 request.progress);
 }
 
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
                     std::chrono::steady_clock::time_point start) {
     RealUnitLines lines;
-    if (reader.readFile != nullptr) {
-        const InputFile file(request.path, request.fileName);
-        checkContentMatches(reader, firstBytes(file), request.fileName);
-        reader.readFile(request, file, lines);
+    if (reader.readPath != nullptr) {
+        reader.readPath(request, lines);
     } else {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
@@ -205,7 +238,7 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     }
     checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-    if (reader->readFile == readTck) {
+    if (reader->readPath == readTck) {
         checkTckValueName(request);
     }
     try {
@@ -239,8 +272,13 @@ std::vector<std::string> lineFileTypeFilters() {
 
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
                       LoadProgress* progress) {
-    const fs::path filePath(path);
-    const std::string extension = filePath.extension().string();
+    fs::path filePath(path);
+    const bool trxFolder = isTrxFolder(filePath);
+    if (trxFolder && !filePath.has_filename()) {
+        filePath = filePath.parent_path();  // "tracts.trx/" is named tracts.trx
+    }
+    // A folder holding a TRX file's entries reads as ".trx", whatever its name.
+    const std::string extension = trxFolder ? ".trx" : filePath.extension().string();
     if (extension == ".obj") {
         loadLineFile(dataset, path, progress);
         return;
