@@ -47,8 +47,8 @@ void readTckLines(std::string_view tracks, std::optional<std::string_view> value
                   const TckNames& names, RealUnitLines& lines, const TckReadOptions& options = {});
 
 // The same for the open files, read in blocks, so that the files are never held whole: peak
-// memory is the polylines (20 bytes per vertex and 24 per track) plus one block of each file per
-// thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
+// memory is the polylines (20 bytes per vertex, 24 per track and 24 more while the blocks are
+// joined) plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
 // converted to bytesProcessed; a cancellation is seen before each block, and throws LoadCancelled
 // once the running blocks are done. A file that shrinks while it is read fails with "<file>: byte
 // N: the file ended while it was read".
