@@ -314,9 +314,12 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
     if (parts.values) {
         const DataPart& values = *parts.values;
         valueLast = std::max(first, std::min(last, values.tupleCount));
-        valueBytes = values.source->bytesAt(values.tupleOffset(first),
-                                            static_cast<size_t>((valueLast - first) * values.format.tupleSize()),
-                                            scratch.valueBytes);
+        // None when the ".tsf" data end before the block: its start may lie past the file's end.
+        if (valueLast > first) {
+            valueBytes = values.source->bytesAt(values.tupleOffset(first),
+                                                static_cast<size_t>((valueLast - first) * values.format.tupleSize()),
+                                                scratch.valueBytes);
+        }
     }
     scratch.track.clear();
     const auto stopAt = [&](BlockStop::Kind kind, uint64_t tuple, const double (&numbers)[3]) {
