@@ -18,6 +18,7 @@ enum class UserAction {
     UseMapping,      // dataset: coloured by the mapping again
     SelectDataset,   // dataset: its figures go to the statistics window
     ChooseValue,     // dataset, valueName: read its file again with the data values of that array
+    ShowGroup,       // dataset, group: add that group of its polylines as a dataset of its own
     SaveScreenshot,
     FrameScene,      // fit the visible datasets into the view
     ResetView,
@@ -36,6 +37,7 @@ struct UserRequest {
     bool visible = true;
     std::array<float, 3> color{};
     size_t message = 0;
+    size_t group = 0;  // index into the dataset's LineDataset::groups
     PolylineCriteria criteria;
     bool replaceExisting = false;
 };
