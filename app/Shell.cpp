@@ -125,7 +125,9 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
     if (uiReceivesEvents()) {
         ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
     }
-    if (action != GLFW_PRESS) {
+    // The slab keys move on while held; every other shortcut acts once per press.
+    const bool slabKey = key == GLFW_KEY_PAGE_UP || key == GLFW_KEY_PAGE_DOWN;
+    if (action != GLFW_PRESS && !(action == GLFW_REPEAT && slabKey)) {
         return;
     }
     if (const std::optional<UserRequest> request = shortcutRequest(key, mods)) {
@@ -352,6 +354,12 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
     case GLFW_KEY_F12:
         request.action = UserAction::SaveScreenshot;
         return request;
+    case GLFW_KEY_PAGE_UP:
+        request.action = UserAction::MoveSlabForward;
+        return request;
+    case GLFW_KEY_PAGE_DOWN:
+        request.action = UserAction::MoveSlabBack;
+        return request;
     default:
         return std::nullopt;
     }
@@ -397,6 +405,12 @@ void act(const UserRequest& request) {
         break;
     case UserAction::ResetSettings:
         renderSettings = RenderSettings{};
+        break;
+    case UserAction::MoveSlabForward:
+        moveSlab(renderSettings, sceneUnits(viewerScene.frame()), 1);
+        break;
+    case UserAction::MoveSlabBack:
+        moveSlab(renderSettings, sceneUnits(viewerScene.frame()), -1);
         break;
     case UserAction::CancelLoad:
         cancelDataLoads();

@@ -1,7 +1,7 @@
 #pragma once
 // The constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
-// shaders/ (FrameConstants once, in shaders/frameConstants.hlsli): FrameConstants is 400 bytes
-// (25 rows of 16 bytes, bound at constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
+// shaders/ (FrameConstants once, in shaders/frameConstants.hlsli): FrameConstants is 480 bytes
+// (30 rows of 16 bytes, bound at constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
 // k-buffer clear, DatasetConstants the 48-byte block of one dataset in the tube pass (slot 1). All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
 // Both blocks are rebuilt in full every frame; padding is always written as zero.
 
@@ -55,9 +55,18 @@ struct FrameConstants {
     float minPolylineLength;  // the scene's shortest and longest polylines, in the common frame
     float maxPolylineLength;
     float padding7[2];
+    // The clipping planes that are on, first clipPlaneCount entries, in the common frame: a
+    // surface point p is kept where dot(p, xyz) + w <= 0. The slab keeps |dot(p, xyz) + w| <=
+    // slabHalfThickness of slabPlane while slabEnabled.
+    Float4 clipPlanes[3];
+    Float4 slabPlane;
+    uint32_t clipPlaneCount;
+    uint32_t slabEnabled;
+    float slabHalfThickness;
+    float padding8;
 };
 
-static_assert(sizeof(FrameConstants) == 400, "FrameConstants must be 400 bytes");
+static_assert(sizeof(FrameConstants) == 480, "FrameConstants must be 480 bytes");
 static_assert(offsetof(FrameConstants, view) == 0x000, "view");
 static_assert(offsetof(FrameConstants, projection) == 0x040, "projection");
 static_assert(offsetof(FrameConstants, cameraPosition) == 0x080, "cameraPosition");
@@ -100,6 +109,12 @@ static_assert(offsetof(FrameConstants, padding6) == 0x17C, "padding6");
 static_assert(offsetof(FrameConstants, minPolylineLength) == 0x180, "minPolylineLength");
 static_assert(offsetof(FrameConstants, maxPolylineLength) == 0x184, "maxPolylineLength");
 static_assert(offsetof(FrameConstants, padding7) == 0x188, "padding7");
+static_assert(offsetof(FrameConstants, clipPlanes) == 0x190, "clipPlanes");
+static_assert(offsetof(FrameConstants, slabPlane) == 0x1C0, "slabPlane");
+static_assert(offsetof(FrameConstants, clipPlaneCount) == 0x1D0, "clipPlaneCount");
+static_assert(offsetof(FrameConstants, slabEnabled) == 0x1D4, "slabEnabled");
+static_assert(offsetof(FrameConstants, slabHalfThickness) == 0x1D8, "slabHalfThickness");
+static_assert(offsetof(FrameConstants, padding8) == 0x1DC, "padding8");
 
 struct ComputeConstants {
     float screenWidth;
@@ -134,10 +149,12 @@ struct PictureLayout {
 };
 
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,
-// the client size in pixels, the scene's length maxima and the frame's place in the picture.
+// the client size in pixels, the scene's length maxima, the frame's place in the picture and the
+// scene's own units, in which the settings place the clipping planes and the slab (a camera
+// plane's depth is measured from the camera along its forward vector).
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
                                   int32_t width, int32_t height, const SceneLengths& lengths,
-                                  const PictureLayout& picture = {});
+                                  const PictureLayout& picture = {}, const SceneUnits& units = {});
 
 struct DatasetConstants {
     float placementOffset[3];  // DatasetPlacement::offset

@@ -91,7 +91,8 @@ void clearFrameTargets(const FrameInputs& frame) {
 
 void uploadFrameConstants(const FrameInputs& frame) {
     FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture);
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture,
+                           sceneUnits(frame.scene.frame()));
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
     // The table changes only when another map is chosen.
     const ColorMap map = frame.settings.colorMap;

@@ -1,6 +1,6 @@
 // The frame's constant block, read by every graphics pass (background.hlsl, tubeGeneration.hlsl,
 // resolveShader.hlsl include this file). Its byte layout is FrameConstants in
-// render/FrameConstants.h: 400 bytes, rows of 16.
+// render/FrameConstants.h: 480 bytes, rows of 16.
 
 cbuffer FrameConstants : register(b0)
 {
@@ -46,4 +46,10 @@ cbuffer FrameConstants : register(b0)
     float minPolylineLength;
     float maxPolylineLength;
     float2 padding7;
+    float4 clipPlanes[3];
+    float4 slabPlane;
+    uint clipPlaneCount;
+    uint slabEnabled;
+    float slabHalfThickness;
+    float padding8;
 };

@@ -44,6 +44,10 @@
 // DatasetConstants: one block per dataset drawn. A dataset with useStaticColor set is drawn in
 // staticColor whatever colorMode says; opacity and radius are mapped as for every dataset.
 //
+// Clipping: the pixel program drops a surface point that a clipping plane takes away or that lies
+// outside the slab, so a tube is cut exactly where a plane crosses it (the planes come in the
+// common frame, see FrameConstants).
+//
 // Pixel program: Phong lighting from the directional light (lightDirection is the direction the
 // light travels), the ambient light and the material coefficients (ambient, diffuse, specular);
 // inserts the fragment into the k-buffer with the view depth of the surface and writes the lit
@@ -552,6 +556,17 @@ float sphereHit(float3 origin, float3 ray, float3 centre, float radius, float ne
     return entry >= nearest ? entry : noHit;
 }
 
+// Whether the clipping planes and the slab keep the surface point.
+bool keptByClipping(float3 surface)
+{
+    for (uint plane = 0; plane < min(clipPlaneCount, 3u); ++plane)
+    {
+        if (dot(surface, clipPlanes[plane].xyz) + clipPlanes[plane].w > 0.0)
+            return false;
+    }
+    return slabEnabled == 0 || abs(dot(surface, slabPlane.xyz) + slabPlane.w) <= slabHalfThickness;
+}
+
 float4 PSMain(TubeFragment input) : SV_Target
 {
     float3 axis = input.segmentEnd - input.segmentStart;
@@ -581,6 +596,8 @@ float4 PSMain(TubeFragment input) : SV_Target
         discard;
 
     float3 surface = origin + hit * ray;
+    if (!keptByClipping(surface))
+        discard;
     float3 normal;
     if (hit == bodyHit)
     {

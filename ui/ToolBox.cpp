@@ -106,6 +106,55 @@ void editColorMap(const char* label, ColorMap& map) {
     }
 }
 
+void editClipAxis(const char* label, ClipAxis& axis) {
+    int index = static_cast<int>(axis);
+    if (ImGui::Combo(label, &index, clipAxisNames, clipAxisCount)) {
+        axis = static_cast<ClipAxis>(index);
+    }
+}
+
+// The scene's own units in the frame being laid out, for the sliders that place the clipping
+// planes and the slab.
+SceneUnits shownUnits;
+
+double longestSide(const SceneUnits& units) {
+    double side = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        side = std::max(side, units.high[axis] - units.low[axis]);
+    }
+    return side > 0.0 ? side : 1.0;
+}
+
+// The plane a Position row of row's section lies on: the section's Plane setting.
+ClipAxis sectionAxis(const RenderSettingRow& row) {
+    for (const RenderSettingRow& other : renderSettingTable) {
+        if (other.kind == SettingKind::Plane && std::strcmp(other.section, row.section) == 0) {
+            return *static_cast<const ClipAxis*>(settingField(renderSettings, other));
+        }
+    }
+    return ClipAxis::X;
+}
+
+// A slider over the scene: a coordinate runs over the scene's bounds on its axis (and a little
+// beyond, so that the ends keep everything or nothing), a depth from the camera over three times
+// the scene's longest side, a thickness up to that side. Ctrl+click types any value.
+void editInSceneUnits(const RenderSettingRow& row, float& value) {
+    const double side = longestSide(shownUnits);
+    double low = 0.0;
+    double high = side;
+    if (row.kind == SettingKind::Position) {
+        const ClipAxis axis = sectionAxis(row);
+        if (axis == ClipAxis::Camera) {
+            high = 3.0 * side;
+        } else {
+            const int index = static_cast<int>(axis);
+            low = shownUnits.low[index] - 0.01 * side;
+            high = shownUnits.high[index] + 0.01 * side;
+        }
+    }
+    ImGui::SliderFloat(row.label, &value, float(low), float(high), row.format);
+}
+
 void editFloats(const RenderSettingRow& row, float* values) {
     switch (row.count) {
     case 1:
@@ -151,6 +200,13 @@ void editSetting(const RenderSettingRow& row) {
         break;
     case SettingKind::Map:
         editColorMap(row.label, *static_cast<ColorMap*>(field));
+        break;
+    case SettingKind::Plane:
+        editClipAxis(row.label, *static_cast<ClipAxis*>(field));
+        break;
+    case SettingKind::Position:
+    case SettingKind::Thickness:
+        editInSceneUnits(row, *static_cast<float*>(field));
         break;
     }
 }
@@ -329,6 +385,20 @@ void drawLightingSection() {
     endSection();
 }
 
+// The clipping planes and the slab, each in a section of its own, placed in the scene's own units.
+void drawClippingSection(const Scene& scene) {
+    if (!beginSection("Clipping", 0)) {
+        return;
+    }
+    shownUnits = sceneUnits(scene.frame());
+    drawSettingsSection("Clip Plane 1", ImGuiTreeNodeFlags_DefaultOpen, "Clip1");
+    drawSettingsSection("Clip Plane 2", 0, "Clip2");
+    drawSettingsSection("Clip Plane 3", 0, "Clip3");
+    drawSettingsSection("Slab", ImGuiTreeNodeFlags_DefaultOpen, "Slab");
+    ImGui::TextDisabled("PageUp / PageDown move the slab");
+    endSection();
+}
+
 void drawToolBoxWindow(const ToolBoxView& view) {
     ImGui::Begin("Line Renderer - Tool Box", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -346,6 +416,7 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawSettingsSection("Vertex Transparency", ImGuiTreeNodeFlags_DefaultOpen, "VT");
     drawSettingsSection("Vertex Radius", ImGuiTreeNodeFlags_DefaultOpen, "VR");
     drawLightingSection();
+    drawClippingSection(view.scene);
     lastToolBoxRightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
     ImGui::End();
 }

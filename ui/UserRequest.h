@@ -22,6 +22,8 @@ enum class UserAction {
     FrameScene,      // fit the visible datasets into the view
     ResetView,
     ResetSettings,   // every render setting back to its default
+    MoveSlabForward, // the slab one step along its axis, or away from the camera
+    MoveSlabBack,
     CancelLoad,
     DismissMessage,  // message: index into the shell's messages
 };
