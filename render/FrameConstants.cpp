@@ -100,13 +100,14 @@ void fillClipping(FrameConstants& constants, const FlyCamera& camera, const Rend
         {settings.clip1Enabled, settings.clip1Axis, settings.clip1Position, settings.clip1Flip},
         {settings.clip2Enabled, settings.clip2Axis, settings.clip2Position, settings.clip2Flip},
     };
+    Float4* const slots[3] = {&constants.clipPlane0, &constants.clipPlane1, &constants.clipPlane2};
     for (const auto& plane : planes) {
         if (!plane.enabled)
             continue;
         // An axis plane takes away what lies above its position, a camera plane what lies before
         // its depth; flip takes away the other side.
         const Float4 equation = settingPlane(camera, plane.axis, plane.position, units);
-        constants.clipPlanes[constants.clipPlaneCount++] = plane.flip ? flipped(equation) : equation;
+        *slots[constants.clipPlaneCount++] = plane.flip ? flipped(equation) : equation;
     }
     if (settings.slabEnabled) {
         constants.slabEnabled = 1;

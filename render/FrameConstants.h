@@ -55,10 +55,12 @@ struct FrameConstants {
     float minPolylineLength;  // the scene's shortest and longest polylines, in the common frame
     float maxPolylineLength;
     float padding7[2];
-    // The clipping planes that are on, first clipPlaneCount entries, in the common frame: a
-    // surface point p is kept where dot(p, xyz) + w <= 0. The slab keeps |dot(p, xyz) + w| <=
-    // slabHalfThickness of slabPlane while slabEnabled.
-    Float4 clipPlanes[3];
+    // The clipping planes that are on, the first clipPlaneCount of these three, in the common
+    // frame: a surface point p is kept where dot(p, xyz) + w <= 0. The slab keeps
+    // |dot(p, xyz) + w| <= slabHalfThickness of slabPlane while slabEnabled.
+    Float4 clipPlane0;
+    Float4 clipPlane1;
+    Float4 clipPlane2;
     Float4 slabPlane;
     uint32_t clipPlaneCount;
     uint32_t slabEnabled;
@@ -109,7 +111,9 @@ static_assert(offsetof(FrameConstants, padding6) == 0x17C, "padding6");
 static_assert(offsetof(FrameConstants, minPolylineLength) == 0x180, "minPolylineLength");
 static_assert(offsetof(FrameConstants, maxPolylineLength) == 0x184, "maxPolylineLength");
 static_assert(offsetof(FrameConstants, padding7) == 0x188, "padding7");
-static_assert(offsetof(FrameConstants, clipPlanes) == 0x190, "clipPlanes");
+static_assert(offsetof(FrameConstants, clipPlane0) == 0x190, "clipPlane0");
+static_assert(offsetof(FrameConstants, clipPlane1) == 0x1A0, "clipPlane1");
+static_assert(offsetof(FrameConstants, clipPlane2) == 0x1B0, "clipPlane2");
 static_assert(offsetof(FrameConstants, slabPlane) == 0x1C0, "slabPlane");
 static_assert(offsetof(FrameConstants, clipPlaneCount) == 0x1D0, "clipPlaneCount");
 static_assert(offsetof(FrameConstants, slabEnabled) == 0x1D4, "slabEnabled");

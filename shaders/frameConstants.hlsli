@@ -46,7 +46,9 @@ cbuffer FrameConstants : register(b0)
     float minPolylineLength;
     float maxPolylineLength;
     float2 padding7;
-    float4 clipPlanes[3];
+    float4 clipPlane0;
+    float4 clipPlane1;
+    float4 clipPlane2;
     float4 slabPlane;
     uint clipPlaneCount;
     uint slabEnabled;

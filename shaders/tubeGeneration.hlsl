@@ -557,13 +557,17 @@ float sphereHit(float3 origin, float3 ray, float3 centre, float radius, float ne
 }
 
 // Whether the clipping planes and the slab keep the surface point.
+bool takenAwayBy(float4 plane, float3 surface)
+{
+    return dot(surface, plane.xyz) + plane.w > 0.0;
+}
+
 bool keptByClipping(float3 surface)
 {
-    for (uint plane = 0; plane < min(clipPlaneCount, 3u); ++plane)
-    {
-        if (dot(surface, clipPlanes[plane].xyz) + clipPlanes[plane].w > 0.0)
-            return false;
-    }
+    if ((clipPlaneCount > 0 && takenAwayBy(clipPlane0, surface)) ||
+        (clipPlaneCount > 1 && takenAwayBy(clipPlane1, surface)) ||
+        (clipPlaneCount > 2 && takenAwayBy(clipPlane2, surface)))
+        return false;
     return slabEnabled == 0 || abs(dot(surface, slabPlane.xyz) + slabPlane.w) <= slabHalfThickness;
 }
 

@@ -78,7 +78,9 @@ const Layout frameConstantsLayout = {
     MEMBER(FrameConstants, maxSegmentLength), MEMBER(FrameConstants, maxNeighbourLengthSum),
     MEMBER(FrameConstants, colorMap), MEMBER(FrameConstants, invertColorMap), MEMBER(FrameConstants, padding6),
     MEMBER(FrameConstants, minPolylineLength), MEMBER(FrameConstants, maxPolylineLength),
-    MEMBER(FrameConstants, padding7),
+    MEMBER(FrameConstants, padding7), MEMBER(FrameConstants, clipPlane0), MEMBER(FrameConstants, clipPlane1),
+    MEMBER(FrameConstants, clipPlane2), MEMBER(FrameConstants, slabPlane), MEMBER(FrameConstants, clipPlaneCount),
+    MEMBER(FrameConstants, slabEnabled), MEMBER(FrameConstants, slabHalfThickness), MEMBER(FrameConstants, padding8),
 };
 
 const Layout datasetConstantsLayout = {
