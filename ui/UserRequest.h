@@ -22,10 +22,10 @@ enum class UserAction {
     FrameScene,      // fit the visible datasets into the view
     ResetView,
     ResetSettings,   // every render setting back to its default
-    MoveSlabForward, // the slab one step along its axis, or away from the camera
-    MoveSlabBack,
     CancelLoad,
     DismissMessage,  // message: index into the shell's messages
+    MoveSlabForward, // the slab one step along its axis, or away from the camera
+    MoveSlabBack,
 };
 
 struct UserRequest {

@@ -314,7 +314,7 @@ const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
                                         "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "SaveScreenshot",
                                         "FrameScene",     "ResetView",     "ResetSettings", "CancelLoad",
-                                        "DismissMessage"};
+                                        "DismissMessage", "MoveSlabForward", "MoveSlabBack"};
     return names[int(action)];
 }
 
