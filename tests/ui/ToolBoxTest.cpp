@@ -362,6 +362,28 @@ TEST_F(ToolBoxTest, InitialSectionsShowTheStaticWidgetsWithTheInitialValues) {
     expectAbsent(withoutMainPass, {"Billboard-Clipping", "Billboard-Shading"});
 }
 
+// Each clipping plane and the slab shows its plane, position and flip (or thickness) only while
+// it is on.
+TEST_F(ToolBoxTest, ClippingSectionsShowTheirPlacementWhileOn) {
+    resizeClientArea(1024, 1400);
+    openHeader("Clipping");
+    const std::string off = toolBoxText();
+    expectInOrder(off, {"Clipping\n", "Clip Plane 1\n", "On\n", "Clip Plane 2\n", "Clip Plane 3\n", "Slab\n", "On\n",
+                        "PageUp / PageDown move the slab\n"});
+    expectAbsent(off, {"Plane\n", "Position", "Flip", "Thickness"});
+
+    renderSettings.clip0Enabled = true;
+    renderSettings.clip0Position = 0.25f;
+    renderSettings.slabEnabled = true;
+    renderSettings.slabThickness = 0.125f;
+    for (int i = 0; i < 12; ++i) {
+        frame();  // the tool box fits its width to the longer rows
+    }
+    expectInOrder(toolBoxText(), {"Clip Plane 1\n", "On\n", "x", "Plane\n", "0.25", "Position\n", "Flip\n",
+                                  "Clip Plane 2\n", "Slab\n", "On\n", "Facing the camera", "Plane\n", "1.5",
+                                  "Position\n", "0.125", "Thickness\n"});
+}
+
 TEST_F(ToolBoxTest, ToolBoxSpansTheClientHeightAndStatisticsHugTheRightEdgeAfterAResize) {
     EXPECT_EQ(toolBox()->Pos.x, -1.0f);
     EXPECT_EQ(toolBox()->Pos.y, -1.0f);
