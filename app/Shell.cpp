@@ -14,6 +14,7 @@
 #include "app/DataLoad.h"
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
+#include "app/PictureRecording.h"
 #include "data/BackgroundLoad.h"
 #include "formats/LineDataFile.h"
 #include "app/Frame.h"
@@ -357,6 +358,20 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
     }
 }
 
+namespace {
+
+// The pictures that take more than a frame (app/PictureRecording.h).
+void actOnPictureRequest(const UserRequest& request) {
+    if (request.action == UserAction::SaveScreenshotAs)
+        startScreenshotOfSize(request.width, request.height, userMessages);
+    else if (request.action == UserAction::RecordTurntable)
+        startTurntableRecording(request.seconds, request.framesPerSecond, userMessages);
+    else
+        cancelPictureRecording();
+}
+
+}  // namespace
+
 void act(const UserRequest& request) {
     switch (request.action) {
     case UserAction::LoadFile:
@@ -386,6 +401,11 @@ void act(const UserRequest& request) {
         break;
     case UserAction::SaveScreenshot:
         requestScreenshot();
+        break;
+    case UserAction::SaveScreenshotAs:
+    case UserAction::RecordTurntable:
+    case UserAction::CancelPicture:
+        actOnPictureRequest(request);
         break;
     case UserAction::FrameScene:
         frameScene();
@@ -449,6 +469,7 @@ void resizeClientArea(int width, int height) {
 }
 
 void shutDown() {
+    endPictureRecording();
     endDataLoads();
     endKBufferGrowth();
     stopGpuWorker();

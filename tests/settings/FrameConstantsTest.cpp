@@ -157,6 +157,25 @@ TEST(FrameConstants, PictureLayoutGoesIntoItsLanes) {
     EXPECT_EQ(words[0x0C0 / 4], floatBits(256.0f)) << "the frame's own size stays the tile's";
 }
 
+// A tile drawn in the whole picture's pixel grid: the k-buffer starts at the tile's corner and
+// half a pixel is measured against the picture's rows; any other frame keeps its own.
+TEST(FrameConstants, PictureGridPlacesTheKBufferAndTheProjectionHeight) {
+    PictureLayout tile;
+    tile.left = 1024;
+    tile.top = 512;
+    tile.width = 2000;
+    tile.height = 1500;
+    for (const bool inGrid : {true, false}) {
+        tile.tubesInPictureGrid = inGrid;
+        const FrameConstants constants =
+            fillFrameConstants(FlyCamera(), renderSettings, 512, 256, SceneLengths{}, tile);
+        const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
+        EXPECT_EQ(words[0x148 / 4], floatBits(inGrid ? 1024.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x14C / 4], floatBits(inGrid ? 512.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x17C / 4], floatBits(inGrid ? 1500.0f : 256.0f)) << inGrid;
+    }
+}
+
 // The program's one settings instance, untouched by any test here.
 TEST(FrameConstants, InitialSettingsGiveTheDocumentedRows) {
     FrameConstants constants =
