@@ -17,22 +17,23 @@
 #include "camera/Turntable.h"
 #include "platform/ClientArea.h"
 #include "render/MovieFile.h"
+#include "render/Renderer.h"
 #include "render/TiledPicture.h"
 #include "ui/UserMessages.h"
 
 namespace {
 
-// What is under way: a screenshot's tiles, or a movie's frames one tiled picture (of one tile)
-// each. The camera and settings are those of the start, so the user may go on working meanwhile.
+// What is under way: a screenshot's tiles, or a movie's frames, each a tiled picture of its own. The camera and settings are those of the start, so the user may go on working meanwhile.
 struct PictureRecording {
     FlyCamera camera;
     RenderSettings settings;
-    int32_t tileWidth = 0;
-    int32_t tileHeight = 0;
-    std::unique_ptr<TiledPictureDrawing> drawing;
+    std::unique_ptr<TiledPictureDrawing> drawing;  // the screenshot, or the movie frame being drawn
 
-    // A movie: frameCount frames turned about centre; frame is the one being drawn.
+    // A movie: frameCount frames of movieWidth x movieHeight turned about centre; frame is the one
+    // being drawn.
     bool movie = false;
+    int32_t movieWidth = 0;
+    int32_t movieHeight = 0;
     int32_t frame = 0;
     int32_t frameCount = 0;
     float centre[3] = {};
@@ -52,9 +53,9 @@ bool encoderBusy() {
            recording->encoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-// The picture's own frame: the recording's camera and settings, the viewer's scene, the tile size.
+// The picture's own frame: the recording's settings and the viewer's scene, seen by camera.
 FrameInputs recordingFrame(const FlyCamera& camera) {
-    return FrameInputs{camera, recording->settings, recording->tileWidth, recording->tileHeight, viewerScene};
+    return FrameInputs{camera, recording->settings, 0, 0, viewerScene};
 }
 
 // The vertical field of view stays; the horizontal one follows the picture's aspect ratio, as
@@ -65,11 +66,19 @@ void projectForPicture(FlyCamera& camera, int32_t width, int32_t height) {
     camera.projectionTransposed[0].x = verticalScale / aspectRatio;
 }
 
+// A tile is a 48th of a 1024 x 768 frame: some 15 ms for the samples without a GPU, which keeps
+// the frames while recording well under 100 ms apart (bench/FrameGapDuringRecording.cpp).
+constexpr int32_t stepTileSide = 128;
+
 void startRecording(std::unique_ptr<PictureRecording> started) {
     started->settings = renderSettings;
-    started->tileWidth = clientWidth;
-    started->tileHeight = clientHeight;
     recording = std::move(started);
+}
+
+std::unique_ptr<TiledPictureDrawing> pictureInTiles(int32_t width, int32_t height) {
+    return std::make_unique<TiledPictureDrawing>(width, height, std::min(stepTileSide, clientWidth),
+                                                 std::min(stepTileSide, clientHeight), renderSettings.resolveEnabled,
+                                                 true);
 }
 
 bool refuseWhileBusy(UserMessages& messages) {
@@ -110,30 +119,27 @@ std::future<std::string> encodeDrawnPicture() {
     });
 }
 
-// The next movie frame's drawing: one tile of the client size, cropped to the movie's even size.
-void beginMovieFrame() {
-    PictureRecording& current = *recording;
-    FlyCamera pose = turntablePose(current.camera, current.centre, current.frame, current.frameCount);
-    pose.updateMatrices();
-    current.drawing = std::make_unique<TiledPictureDrawing>(current.tileWidth & ~1, current.tileHeight & ~1,
-                                                            current.tileWidth, current.tileHeight,
-                                                            current.settings.resolveEnabled);
-    current.drawing->drawNextTile(recordingFrame(pose));
-}
-
-// Draws the next tile or movie frame; hands a finished picture to the encoder.
+// Draws the next tile of the screenshot or of the movie frame; hands a finished picture to the
+// encoder.
 void drawNextPart() {
     PictureRecording& current = *recording;
     if (current.movie) {
-        beginMovieFrame();
+        if (!current.drawing)
+            current.drawing = pictureInTiles(current.movieWidth, current.movieHeight);
+        FlyCamera pose = turntablePose(current.camera, current.centre, current.frame, current.frameCount);
+        pose.updateMatrices();
+        current.drawing->drawNextTile(recordingFrame(pose));
     } else {
         current.drawing->drawNextTile(recordingFrame(current.camera));
-        if (!current.drawing->finished())
-            return;
     }
+    if (!current.drawing->finished())
+        return;
     current.encoding = encodeDrawnPicture();
     current.lastStepGiven = !current.movie || current.frame + 1 == current.frameCount;
-    ++current.frame;
+    if (current.movie) {
+        current.drawing.reset();
+        ++current.frame;
+    }
 }
 
 }  // namespace
@@ -144,8 +150,11 @@ void startScreenshotOfSize(int32_t width, int32_t height, UserMessages& messages
     auto started = std::make_unique<PictureRecording>();
     started->camera = flyCamera;
     projectForPicture(started->camera, width, height);
-    started->drawing = std::make_unique<TiledPictureDrawing>(width, height, clientWidth, clientHeight,
-                                                             renderSettings.resolveEnabled);
+    started->drawing = pictureInTiles(width, height);
+    if (!started->drawing->ready()) {
+        messages.report(MessageKind::Screenshot, "Screenshot failed: the graphics memory is short");
+        return;
+    }
     startRecording(std::move(started));
 }
 
@@ -165,8 +174,10 @@ void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessage
         started->centre[axis] = 0.5f * (low[axis] + high[axis]);
     started->moviePath = freeSavingPath(lastLoadedFile, std::time(nullptr), ".mp4").string();
     started->movieFile = std::make_unique<MovieFile>();
+    started->movieWidth = std::max(clientWidth & ~1, 2);
+    started->movieHeight = std::max(clientHeight & ~1, 2);
     const Result opened =
-        started->movieFile->open(started->moviePath, clientWidth & ~1, clientHeight & ~1, framesPerSecond);
+        started->movieFile->open(started->moviePath, started->movieWidth, started->movieHeight, framesPerSecond);
     if (!opened.ok()) {
         messages.report(MessageKind::Screenshot, "Turntable failed: " + opened.failure);
         return;
@@ -196,11 +207,10 @@ void continuePictureRecording(UserMessages& messages) {
             return;
         }
     }
-    if (clientWidth < recording->tileWidth || clientHeight < recording->tileHeight) {
-        messages.report(MessageKind::Screenshot, "Screenshot failed: the window became smaller while drawing");
-        recording.reset();
+    // A minimised window, or one whose k-buffer is being replaced, waits.
+    if (clientWidth <= 0 || clientHeight <= 0 ||
+        !kBufferHolds(std::min(stepTileSide, clientWidth), std::min(stepTileSide, clientHeight)))
         return;
-    }
     drawNextPart();
 }
 

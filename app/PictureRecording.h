@@ -1,10 +1,10 @@
 #pragma once
 // The viewer's pictures that take longer than a frame: "File" > "Save Screenshot As" (a
-// screenshot of any size, drawn in tiles of the client size) and "File" > "Record Turntable" (a
-// movie of the view turned once about the visible data). One runs at a time. Each window frame
-// draws one tile or one movie frame into the back buffer before the frame's own scene (which then
-// overwrites it), so the window keeps responding; PNG and H.264 encoding and the file writes run on
-// a thread of their own. Main thread only.
+// screenshot of any size) and "File" > "Record Turntable" (a movie of the view turned once about
+// the visible data). One runs at a time. Both are drawn in tiles of at most 128 x 128 pixels
+// (TiledPictureDrawing, render/TiledPicture.h, into a target of its own), one tile per window
+// frame before the frame's own scene, so the window keeps responding; PNG and H.264 encoding and
+// the file writes run on a thread of their own. Main thread only.
 
 #include <cstdint>
 #include <optional>
@@ -31,10 +31,9 @@ void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessage
 // Ends the picture under way: nothing is written, and no partial file stays.
 void cancelPictureRecording();
 
-// Called by the frame before its scene: draws the next tile or movie frame of the picture under
-// way (none while the encoder is still busy with the last frame, or the client area is smaller
-// than the tiles it was started with: the latter ends it with a message), and reports a finished
-// save to messages.
+// Called by the frame before its scene: draws the next tile of the picture under way (none while
+// the encoder is still busy with the last picture, the window is minimised or its k-buffer is
+// being replaced), and reports a finished save to messages.
 void continuePictureRecording(UserMessages& messages);
 
 // What the tool box shows of the picture under way; nothing while none is.

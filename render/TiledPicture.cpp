@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include "camera/PictureTiles.h"
+#include "render/GlCheck.h"
 #include "render/PictureFile.h"
 #include "render/RenderSettings.h"
 #include "render/Renderer.h"
@@ -83,22 +84,36 @@ PictureLayout tileLayout(const PictureLayout& pictureLayout, const PictureTile& 
 }  // namespace
 
 TiledPictureDrawing::TiledPictureDrawing(int32_t pictureWidth, int32_t pictureHeight, int32_t tileWidth,
-                                         int32_t tileHeight, bool resolveEnabled)
+                                         int32_t tileHeight, bool resolveEnabled, bool ownTarget)
     : fullWidth(pictureWidth),
       fullHeight(pictureHeight),
       tiles(splitIntoTiles(pictureWidth, pictureHeight, tileWidth, tileHeight)),
+      ownTargetAsked(ownTarget),
       pixels(size_t(pictureWidth) * size_t(pictureHeight) * 4) {
     if (tiles.size() > 1 && resolveEnabled && pictureGridFits(pictureWidth, pictureHeight))
         pictureGrid = createPictureGrid(pictureWidth, pictureHeight);
+    if (ownTarget && !createColorTarget(GL_SRGB8_ALPHA8, tileWidth, tileHeight, "pictureTile", ownColorTexture,
+                                        ownFramebuffer, "")
+                          .ok()) {
+        glDeleteFramebuffers(1, &ownFramebuffer);
+        glDeleteTextures(1, &ownColorTexture);
+        ownFramebuffer = 0;
+        ownColorTexture = 0;
+    }
 }
 
 TiledPictureDrawing::~TiledPictureDrawing() {
-    if (pictureGrid != 0)
-        glDeleteFramebuffers(1, &pictureGrid);
+    glDeleteFramebuffers(1, &pictureGrid);
+    glDeleteFramebuffers(1, &ownFramebuffer);
+    glDeleteTextures(1, &ownColorTexture);
+}
+
+bool TiledPictureDrawing::ready() const {
+    return !ownTargetAsked || ownFramebuffer != 0;
 }
 
 void TiledPictureDrawing::drawNextTile(const FrameInputs& frame) {
-    if (finished())
+    if (finished() || !ready())
         return;
     const PictureTile& tile = tiles[tilesDrawn++];
     const bool split = tiles.size() > 1;
@@ -108,10 +123,18 @@ void TiledPictureDrawing::drawNextTile(const FrameInputs& frame) {
     FlyCamera tileCamera = frame.camera;
     if (split && pictureGrid == 0)
         narrowProjectionToTile(tileCamera.projectionTransposed, tile, fullWidth, fullHeight);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLuint backBuffer = renderer.backBufferFramebuffer;
+    if (ownFramebuffer != 0)
+        renderer.backBufferFramebuffer = ownFramebuffer;
     renderer.pictureGridFramebuffer = pictureGrid;
+    glViewport(0, 0, tile.width, tile.height);
     renderPasses(FrameInputs{tileCamera, frame.settings, tile.width, tile.height, frame.scene, layout});
-    renderer.pictureGridFramebuffer = 0;
     copyTileIntoPicture(readBackBuffer(tile.width, tile.height), tile, fullWidth, fullHeight, pixels);
+    renderer.pictureGridFramebuffer = 0;
+    renderer.backBufferFramebuffer = backBuffer;
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 std::vector<uint8_t> renderTiledPicture(const FrameInputs& tileFrame, int32_t pictureWidth, int32_t pictureHeight) {

@@ -38,16 +38,22 @@ class TiledPictureDrawing {
 public:
     // A pictureWidth x pictureHeight picture in tiles of tileWidth x tileHeight (all at least 1),
     // in the picture's pixel grid when the GL and resolveEnabled allow (see renderTiledPicture).
+    // The tiles go into the back buffer, which must then be of the tile size, or, with
+    // ownTarget, into a colour target of the tile size made here (the viewer's back buffer is
+    // the window's); either way, the k-buffer must hold a tile.
     TiledPictureDrawing(int32_t pictureWidth, int32_t pictureHeight, int32_t tileWidth, int32_t tileHeight,
-                        bool resolveEnabled);
-    ~TiledPictureDrawing();  // releases the picture grid
+                        bool resolveEnabled, bool ownTarget = false);
+    ~TiledPictureDrawing();  // releases the picture grid and the own target
     TiledPictureDrawing(const TiledPictureDrawing&) = delete;
     TiledPictureDrawing& operator=(const TiledPictureDrawing&) = delete;
 
-    // Draws the next tile into the back buffer with frame's camera (its projection made for the
-    // picture's aspect ratio), settings, scene and picture.transparentBackground; frame's width
-    // and height must be the tile size given above, the size the viewport and the k-buffer hold.
-    // Nothing once finished.
+    // Whether the own target asked for could be made (always true without one).
+    bool ready() const;
+
+    // Draws the next tile with frame's camera (its projection made for the picture's aspect
+    // ratio), settings, scene and picture.transparentBackground (frame's width and height are
+    // not read) and copies it into the picture. The viewport is left as it was. Nothing once
+    // finished or without the own target asked for.
     void drawNextTile(const FrameInputs& frame);
 
     bool finished() const { return tilesDrawn == tiles.size(); }
@@ -64,5 +70,7 @@ private:
     std::vector<PictureTile> tiles;
     size_t tilesDrawn = 0;
     unsigned int pictureGrid = 0;  // the framebuffer of the picture's grid; 0 without
+    bool ownTargetAsked = false;
+    unsigned int ownFramebuffer = 0, ownColorTexture = 0;
     std::vector<uint8_t> pixels;
 };

@@ -35,7 +35,16 @@ SavedPicture readPng(const fs::path& path) {
     return picture;
 }
 
-// Every file in folder with the extension, and every other file but the data (a temporary one).
+int differingPixels(const SavedPicture& one, const SavedPicture& other) {
+    if (one.rgb.size() != other.rgb.size())
+        return -1;
+    int differing = 0;
+    for (size_t pixel = 0; pixel < one.rgb.size(); pixel += 3)
+        differing += std::equal(&one.rgb[pixel], &one.rgb[pixel] + 3, &other.rgb[pixel]) ? 0 : 1;
+    return differing;
+}
+
+// The files in folder with the extension, sorted.
 std::vector<fs::path> filesWithExtension(const fs::path& folder, const std::string& extension) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -87,14 +96,17 @@ protected:
         fs::copy_file(fs::path(FILUMEN_SAMPLES) / "bundle.obj", data.path / "bundle.obj");
         act(fileRequest(UserAction::LoadFile, data.path / "bundle.obj"));
         ASSERT_TRUE(runFramesUntilLoaded());
+        // Framed by the user: the view no longer follows the tool box's width, which the
+        // messages change.
+        act(actionRequest(UserAction::FrameScene));
         runFrame();
     }
     ScratchFolder data{"filumen_picture_recording"};
 };
 
-// A screenshot at the window's size is the F12 screenshot to the last bit; at twice and four
-// times the size and at a size of another shape it is a PNG of that size, drawn over several
-// frames in tiles of the window's size, and named like every screenshot.
+// A screenshot at the window's size, drawn in tiles over several frames, is the F12 screenshot
+// (but for the rounding of a few edge pixels); at twice and four times the size and at a size of another shape it is a PNG of
+// that size; each is named like every screenshot.
 TEST_F(PictureRecordingTest, SaveScreenshotAsWritesAPngOfTheSizeAsked) {
     loadBundle();
     act(actionRequest(UserAction::SaveScreenshot));
@@ -108,7 +120,7 @@ TEST_F(PictureRecordingTest, SaveScreenshotAsWritesAPngOfTheSizeAsked) {
         int32_t width, height;
         size_t tiles;
     };
-    for (const Case& test : {Case{1024, 768, 1}, Case{2048, 1536, 4}, Case{4096, 3072, 16}, Case{1500, 400, 2}}) {
+    for (const Case& test : {Case{1024, 768, 48}, Case{2048, 1536, 192}, Case{4096, 3072, 768}, Case{1500, 400, 48}}) {
         act(screenshotOfSize(test.width, test.height));
         ASSERT_TRUE(pictureRecordingProgress());
         EXPECT_EQ(pictureRecordingProgress()->total, test.tiles);
@@ -120,8 +132,11 @@ TEST_F(PictureRecordingTest, SaveScreenshotAsWritesAPngOfTheSizeAsked) {
         const SavedPicture picture = readPng(saved[0]);
         EXPECT_EQ(picture.width, test.width);
         EXPECT_EQ(picture.height, test.height);
-        if (test.tiles == 1) {
-            EXPECT_TRUE(picture.rgb == window.rgb) << "the 1x picture is the window's screenshot";
+        if (test.width == 1024 && test.height == 768) {
+            // The window and an offscreen target round a tube edge exactly on a pixel centre to
+            // opposite sides (the GL draws into them upside down to each other), so some pixels
+            // on edges differ; a tile out of place or another view would change far more.
+            EXPECT_LE(differingPixels(picture, window), 1024 * 768 / 1000) << "the 1x picture is the window's";
         }
         fs::remove(saved[0]);
     }
@@ -156,10 +171,10 @@ TEST_F(PictureRecordingTest, CancelLeavesNoFile) {
     loadBundle();
     for (const UserRequest& start : {turntable(2.0f, 10), screenshotOfSize(4096, 3072)}) {
         act(start);
-        for (int frame = 0; frame < 4; ++frame)
+        for (int frame = 0; frame < 400 && pictureRecordingProgress() && pictureRecordingProgress()->done < 2; ++frame)
             runFrame();
         ASSERT_TRUE(pictureRecordingProgress());
-        EXPECT_GT(pictureRecordingProgress()->done, 0u);
+        EXPECT_EQ(pictureRecordingProgress()->done, 2u);
         act(actionRequest(UserAction::CancelPicture));
         EXPECT_FALSE(pictureRecordingProgress());
         for (int frame = 0; frame < 3; ++frame)

@@ -134,6 +134,7 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     putUints(0x150, {0, 1, 2, 1, 3, 1, 0});
     putFloats(0x16C, {0.125f, 0.25f});
     putUints(0x174, {uint32_t(ColorMap::Cividis), 1});
+    putFloats(0x17C, {720.0f});  // the projection spans the frame's rows
     putFloats(0x180, {0.375f, 4.5f});
 
     std::vector<uint32_t> actual = wordsOf(&constants, sizeof(constants));
