@@ -224,6 +224,8 @@ void resetStatistics(LineDataset& dataset) {
     dataset.loadWarnings.clear();
     dataset.valueNames.clear();
     dataset.valueName.clear();
+    dataset.polylineValues.clear();
+    dataset.groups.clear();
 }
 
 void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {

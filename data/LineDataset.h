@@ -19,6 +19,18 @@ static_assert(sizeof(LineVertex) == 20, "LineVertex must match the 20-byte GPU v
 // Vertices in file order. Their memory comes from huge-page slabs (see VertexMemory.h).
 using Polyline = std::vector<LineVertex, VertexAllocator<LineVertex>>;
 
+// Values a file gives each polyline as a whole (TRX "dps" arrays), in the file's own units.
+struct PolylineValues {
+    std::string name;
+    std::vector<float> values;  // one per polyline of LineDataset::polylines, in their order
+};
+
+// A named subset of a dataset's polylines (TRX "groups").
+struct PolylineGroup {
+    std::string name;
+    std::vector<uint32_t> polylines;  // indices into LineDataset::polylines, in file order
+};
+
 struct LineDataset {
     std::string fileName;               // file-name component of the last path given to the loader
     std::vector<Polyline> polylines;    // file order; may hold empty polylines
@@ -55,6 +67,10 @@ struct LineDataset {
     // The one of valueNames the data values came from; empty when there was none to take, and the
     // data values are all 0.
     std::string valueName;
+    // Per-polyline value arrays and groups of polylines, in name order; empty for files that have
+    // none (only TRX files have them).
+    std::vector<PolylineValues> polylineValues;
+    std::vector<PolylineGroup> groups;
 };
 
 // A data value or a length of dataset (as preprocessed, in the unit cube) in the file's own units:
@@ -64,8 +80,8 @@ double originalDataValue(const LineDataset& dataset, float value);
 double originalLength(const LineDataset& dataset, float length);
 
 // Sets every statistic (timings, bounds, data range, counts, length maxima, the fitting figures,
-// loadWarnings and the value names) back to its initial value; fileName and polylines are left
-// alone.
+// loadWarnings, the value names, the per-polyline values and the groups) back to its initial
+// value; fileName and polylines are left alone.
 void resetStatistics(LineDataset& dataset);
 
 // How preprocessLines shares its work out: runs of consecutive polylines with at least

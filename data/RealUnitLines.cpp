@@ -79,6 +79,40 @@ bool isEmpty(const Polyline& polyline) {
     return polyline.empty();
 }
 
+// For each polyline, its index once the empty ones are left out; kEmpty for an empty one.
+constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+std::vector<size_t> keptIndices(const std::vector<Polyline>& polylines) {
+    std::vector<size_t> kept(polylines.size(), kEmpty);
+    size_t next = 0;
+    for (size_t i = 0; i < polylines.size(); ++i) {
+        if (!polylines[i].empty()) {
+            kept[i] = next++;
+        }
+    }
+    return kept;
+}
+
+void keepValuesOf(std::vector<float>& values, const std::vector<size_t>& kept) {
+    size_t next = 0;
+    for (size_t i = 0; i < values.size() && i < kept.size(); ++i) {
+        if (kept[i] != kEmpty) {
+            values[next++] = values[i];
+        }
+    }
+    values.resize(next);
+}
+
+void renumberMembers(std::vector<uint32_t>& members, const std::vector<size_t>& kept) {
+    size_t next = 0;
+    for (const uint32_t member : members) {
+        if (member < kept.size() && kept[member] != kEmpty) {
+            members[next++] = static_cast<uint32_t>(kept[member]);
+        }
+    }
+    members.resize(next);
+}
+
 std::string shortNumber(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", value);
@@ -152,7 +186,22 @@ void RealUnitLines::setValueChoice(std::vector<std::string> names, std::string c
     valueName = std::move(chosen);
 }
 
+void RealUnitLines::addPolylineValues(std::string name, std::vector<float> values) {
+    polylineValues.push_back({std::move(name), std::move(values)});
+}
+
+void RealUnitLines::addGroup(std::string name, std::vector<uint32_t> polylineIndices) {
+    groups.push_back({std::move(name), std::move(polylineIndices)});
+}
+
 void RealUnitLines::moveFittedInto(LineDataset& dataset) {
+    const std::vector<size_t> kept = keptIndices(polylines);
+    for (PolylineValues& array : polylineValues) {
+        keepValuesOf(array.values, kept);
+    }
+    for (PolylineGroup& group : groups) {
+        renumberMembers(group.polylines, kept);
+    }
     polylines.erase(std::remove_if(polylines.begin(), polylines.end(), isEmpty), polylines.end());
     const OffsetBounds bounds = measureOffsets(polylines);
     const UnitMap map = unitMapOf(bounds);
@@ -177,5 +226,42 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     dataset.loadWarnings = std::move(warnings);
     dataset.valueNames = std::move(valueNames);
     dataset.valueName = std::move(valueName);
+    dataset.polylineValues = std::move(polylineValues);
+    dataset.groups = std::move(groups);
     *this = RealUnitLines();
+}
+
+LineDataset groupDataset(const LineDataset& source, size_t group) {
+    const PolylineGroup& members = source.groups.at(group);
+    double longestSide = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        longestSide = std::max(longestSide, source.originalBoundsMax[axis] - source.originalBoundsMin[axis]);
+    }
+    RealUnitLines lines;
+    for (const uint32_t member : members.polylines) {
+        const Polyline& polyline = source.polylines.at(member);
+        const size_t index = lines.startPolyline(polyline.size());
+        for (const LineVertex& vertex : polyline) {
+            // Preprocessing marks polyline ends by a negative x; positions are never below 0.
+            const float unit[3] = {std::fabs(vertex.position[0]), vertex.position[1], vertex.position[2]};
+            double position[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                position[axis] = source.originalBoundsMin[axis] + double(unit[axis]) * longestSide;
+            }
+            lines.addVertex(index, position[0], position[1], position[2], originalDataValue(source, vertex.data));
+        }
+    }
+    for (const PolylineValues& array : source.polylineValues) {
+        std::vector<float> values;
+        for (const uint32_t member : members.polylines) {
+            values.push_back(array.values.at(member));
+        }
+        lines.addPolylineValues(array.name, std::move(values));
+    }
+    lines.setValueChoice(source.valueNames, source.valueName);
+    LineDataset dataset;
+    dataset.fileName = source.fileName + ": " + members.name;
+    lines.moveFittedInto(dataset);
+    preprocessLines(dataset);
+    return dataset;
 }

@@ -38,6 +38,11 @@ public:
     // The value arrays the file offers and the one the values come from (empty: none), for the
     // dataset's valueNames and valueName.
     void setValueChoice(std::vector<std::string> names, std::string chosen);
+    // A value for each polyline started so far (values[i] belongs to polyline i), for the
+    // dataset's polylineValues.
+    void addPolylineValues(std::string name, std::vector<float> values);
+    // A named group of the polylines started so far, by their indices, for the dataset's groups.
+    void addGroup(std::string name, std::vector<uint32_t> polylineIndices);
     // For a file that ends before its data do: with no vertex read, throws std::runtime_error
     // "<where>; no complete polyline before the cut"; otherwise warns "<where>; N complete
     // polylines loaded" (N = filledPolylineCount). Call after dropping the unfinished polyline.
@@ -47,7 +52,8 @@ public:
     // unit cube (see LineDataset: the corner of the bounds goes to the origin, the longest side
     // becomes 1, the data range becomes [0, 1]); sets fitted, the original bounds and data range
     // (left at their initial values when there is no vertex, or no finite value) and
-    // loadWarnings, valueNames and valueName. Positions and values come out within float rounding
+    // loadWarnings, valueNames, valueName, polylineValues and groups (the values and group members
+    // of empty polylines left out, the group members renumbered to the kept polylines). Positions and values come out within float rounding
     // of the exact map. Leaves this object empty; the polylines move without a copy.
     void moveFittedInto(LineDataset& dataset);
 
@@ -59,8 +65,17 @@ private:
     std::vector<std::string> warnings;
     std::vector<std::string> valueNames;
     std::string valueName;
+    std::vector<PolylineValues> polylineValues;
+    std::vector<PolylineGroup> groups;
     double positionOrigin[3] = {0.0, 0.0, 0.0};
     bool hasPositionOrigin = false;
     double valueOrigin = 0.0;
     bool hasValueOrigin = false;
 };
+
+// A dataset of the polylines of source.groups[group] alone, as a file holding only them would
+// load: their vertices and values taken back into the file's units and fitted anew, then
+// preprocessed; the group's share of every per-polyline array comes along, the value names stay,
+// and fileName is "<source fileName>: <group name>". source is a fitted dataset after
+// preprocessLines; group must be an index into its groups.
+LineDataset groupDataset(const LineDataset& source, size_t group);

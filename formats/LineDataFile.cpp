@@ -17,7 +17,9 @@
 #include "data/RealUnitLines.h"
 #include "formats/TckReader.h"
 #include "formats/TrkReader.h"
+#include "formats/TrxReader.h"
 #include "formats/VtkReader.h"
+#include "formats/VtpReader.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +37,18 @@ struct ReadRequest {
 };
 
 using ReadFunction = void (*)(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines);
+// For a type whose reader reads the file (or folder) itself.
+using PathReadFunction = void (*)(const ReadRequest& request, RealUnitLines& lines);
 
 struct FittedReader {
     LineFileType type;
     ReadFunction read;
     const char* signature;  // the bytes every file of the type starts with; null when it has none
+    PathReadFunction readPath = nullptr;  // used instead of read when given
 };
+
+// Enough of a file's start to tell the types that have a signature.
+constexpr size_t kSignatureSize = 512;
 
 // A whole file's bytes.
 struct FileBytes {
@@ -123,11 +131,20 @@ void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
     lines.setValueChoice({names.values}, names.values);
 }
 
+void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
+    readVtpLines(bytes, request.fileName, request.valueName, lines);
+}
+
+void readTrx(const ReadRequest& request, RealUnitLines& lines);
+
 const FittedReader kFittedReaders[] = {
     {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
     {{".tck", "MRtrix tracks"}, readTck, "mrtrix tracks\n"},
     {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
     {{".csv", "CSV table of vertices"}, readCsv, nullptr},
+    {{".trx", "TRX tractography"}, nullptr, "PK\x03\x04", readTrx},
+    // Its signature, "<VTKFile", comes after the XML declaration: see looksLikeVtkXml.
+    {{".vtp", "VTK XML polydata"}, readVtp, nullptr},
 };
 
 std::string lowerCase(std::string text) {
@@ -151,14 +168,19 @@ bool startsWith(std::string_view bytes, const char* signature) {
     return signature != nullptr && bytes.substr(0, std::char_traits<char>::length(signature)) == signature;
 }
 
+bool hasSignatureOf(const FittedReader& reader, std::string_view bytes) {
+    return reader.read == readVtp ? looksLikeVtkXml(bytes.substr(0, kSignatureSize))
+                                  : startsWith(bytes, reader.signature);
+}
+
 // A file whose extension names one type and whose first bytes are another type's signature is
 // refused with both named, rather than with the first reader's complaint about the bytes.
 void checkContentMatches(const FittedReader& reader, std::string_view bytes, const std::string& fileName) {
-    if (startsWith(bytes, reader.signature)) {
+    if (hasSignatureOf(reader, bytes)) {
         return;
     }
     for (const FittedReader& other : kFittedReaders) {
-        if (&other != &reader && startsWith(bytes, other.signature)) {
+        if (&other != &reader && hasSignatureOf(other, bytes)) {
             throw std::runtime_error(fileName + ": byte 0: the extension says " + reader.type.name + " (" +
                                      reader.type.extension + ") but the content is " + other.type.name + " (" +
                                      other.type.extension + ")");
@@ -166,10 +188,29 @@ void checkContentMatches(const FittedReader& reader, std::string_view bytes, con
     }
 }
 
+// A TRX folder is read as it is; a TRX file must be a zip archive.
+void readTrx(const ReadRequest& request, RealUnitLines& lines) {
+    if (isTrxFolder(request.path)) {
+        readTrxLines(TrxArchive::openFolder(request.path, request.fileName), request.valueName, lines,
+                     request.progress);
+        return;
+    }
+    std::string start(kSignatureSize, '\0');
+    {
+        InputFile file(request.path, request.fileName);
+        start.resize(file.read(&start[0], start.size()));
+    }
+    checkContentMatches(*readerFor(".trx"), start, request.fileName);
+    readTrxLines(TrxArchive::openZipFile(request.path, request.fileName), request.valueName, lines,
+                 request.progress);
+}
+
 void readAndMeasure(LineDataset& dataset, const FittedReader& reader, const ReadRequest& request,
                     std::chrono::steady_clock::time_point start) {
     RealUnitLines lines;
-    {
+    if (reader.readPath != nullptr) {
+        reader.readPath(request, lines);
+    } else {
         // The bytes are freed before preprocessing.
         const FileBytes bytes = readFileBytes(request.path, request.fileName, request.progress);
         checkContentMatches(reader, bytes.view(), request.fileName);
@@ -225,8 +266,13 @@ std::vector<std::string> lineFileTypeFilters() {
 
 void loadLineDataFile(LineDataset& dataset, const std::string& path, const std::string& valueName,
                       LoadProgress* progress) {
-    const fs::path filePath(path);
-    const std::string extension = filePath.extension().string();
+    fs::path filePath(path);
+    const bool trxFolder = isTrxFolder(filePath);
+    if (trxFolder && !filePath.has_filename()) {
+        filePath = filePath.parent_path();  // "tracts.trx/" is named tracts.trx
+    }
+    // A folder holding a TRX file's entries reads as ".trx", whatever its name.
+    const std::string extension = trxFolder ? ".trx" : filePath.extension().string();
     if (extension == ".obj") {
         loadLineFile(dataset, path, progress);
         return;

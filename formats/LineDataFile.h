@@ -16,12 +16,12 @@ struct LineFileType {
     const char* name;       // for dialogs and help texts: "Legacy VTK polydata"
 };
 
-// Every type loadLineDataFile reads, ".obj" first: .obj, .vtk, .tck, .trk, .csv. A ".tsf" file is
-// no type of its own; it is read beside the ".tck" file of the same name.
+// Every type loadLineDataFile reads, ".obj" first: .obj, .vtk, .tck, .trk, .csv, .trx, .vtp. A
+// ".tsf" file is no type of its own; it is read beside the ".tck" file of the same name.
 const std::vector<LineFileType>& lineFileTypes();
 
 // The file dialog's type filters: every readable type at once first, then each on its own:
-// ".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk", ".tck", ".trk", ".csv".
+// ".obj;.vtk;.tck;.trk;.csv;.trx;.vtp", ".obj", ".vtk", ".tck", ".trk", ".csv", ".trx", ".vtp".
 std::vector<std::string> lineFileTypeFilters();
 
 // Loads the file at path into dataset, as loadLineFile does for ".obj" files (which it calls):
@@ -35,16 +35,18 @@ std::vector<std::string> lineFileTypeFilters();
 // (std::filesystem::filesystem_error when the file system refuses a status query); reader
 // failures read "<file>: line N: <what>" or "<file>: byte N: <what>", naming where reading
 // stopped. A file that starts with the signature of another type than its extension names
-// ("TRACK", "mrtrix tracks", "# vtk DataFile") fails with "<file>: byte 0: the extension says
-// <type> (<ext>) but the content is <type> (<ext>)".
+// ("TRACK", "mrtrix tracks", "# vtk DataFile", a zip archive's "PK\3\4", "<VTKFile" after the
+// XML declaration) fails with "<file>: byte 0: the extension says <type> (<ext>) but the content
+// is <type> (<ext>)". A folder that holds "header.json" is read as a TRX file, whatever its name.
 // valueName picks the data value by name, one of the dataset.valueNames a load of the file lists:
-// a VTK POINT_DATA SCALARS or FIELD array, a CSV column, a TrackVis scalar or property, or the
-// file name of the ".tsf" file beside a ".tck" file; a name the file does not offer fails. Empty
-// picks each reader's default (see the readers' headers). ".obj" files ignore valueName.
+// a VTK POINT_DATA SCALARS or FIELD array, a CSV column, a TrackVis scalar or property, the
+// file name of the ".tsf" file beside a ".tck" file, a TRX "dpv" array or a ".vtp" PointData
+// array; a name the file does not offer fails. Empty picks each reader's default (see the
+// readers' headers). ".obj" files ignore valueName.
 // A binary file cut short loads the polylines complete before the cut and says so in
 // dataset.loadWarnings and on stderr. Peak memory: each reader's (see their headers), which counts
-// the file's bytes (and the ".tsf" file's), held whole while it is read, and the new polylines,
-// on top of the previous polylines.
+// the file's bytes (and the ".tsf" file's; not a TRX file's, whose entries are read in pieces),
+// held whole while it is read, and the new polylines, on top of the previous polylines.
 // progress, when given, follows the load and may cancel it as loadLineFile's does (see
 // LoadProgress): phase Reading while the file is read, Measuring from the fitting on; the other
 // types are read in pieces of 1 MiB, a ".tsf" file after its ".tck" file, and a cancellation is

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "data/RealUnitLines.h"
 #include "formats/LineDataFile.h"
 #include "render/GlCheck.h"
 
@@ -81,6 +82,18 @@ DatasetId Scene::addFile(const std::string& path, const std::string& valueName) 
     if (!createLineGeometry(geometry, data))
         return 0;
     return add(path, std::move(data), geometry);
+}
+
+DatasetId Scene::addGroup(DatasetId source, size_t group) {
+    const SceneDataset* entry = find(source);
+    if (entry == nullptr || group >= entry->data.groups.size()) {
+        return 0;
+    }
+    LineDataset data = groupDataset(entry->data, group);
+    LineGeometryState geometry;
+    if (!createLineGeometry(geometry, data))
+        return 0;
+    return add(entry->path, std::move(data), geometry);
 }
 
 void Scene::remove(DatasetId id) {

@@ -56,6 +56,12 @@ public:
     // when it holds no polylines; read failures are thrown as loadLineDataFile throws them.
     DatasetId addFile(const std::string& path, const std::string& valueName = {});
 
+    // Adds the polylines of group `group` of dataset source (LineDataset::groups) as a dataset of
+    // their own (groupDataset, data/RealUnitLines.h), under the source's path. Returns 0, adding
+    // nothing, for an unknown source or group or a group without polylines; throws
+    // GeometryUploadFailure as add does.
+    DatasetId addGroup(DatasetId source, size_t group);
+
     // Releases the dataset's GPU objects and its CPU data. Unknown ids are ignored.
     void remove(DatasetId id);
     // Removes every dataset.

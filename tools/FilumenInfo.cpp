@@ -40,7 +40,9 @@ const char* const usage =
     "              maxSegmentLength, maxNeighbourLengthSum (times in seconds), fitted (true or\n"
     "              false), for fitted files originalBoundsMin, originalBoundsMax,\n"
     "              originalDataMin, originalDataMax (as doubles), valueNames (the value arrays)\n"
-    "              and valueName (the one chosen, \"\" for none), and warnings (the messages\n"
+    "              and valueName (the one chosen, \"\" for none), for files with per-polyline\n"
+    "              values or groups (TRX) polylineValueNames and groups ([{\"name\": N,\n"
+    "              \"polylineCount\": C}, ...]), and warnings (the messages\n"
     "              about the file besides number conversions). Floats read back to the same\n"
     "              32-bit value; non-finite ones are the strings \"nan\", \"inf\", \"-inf\".\n"
     "              Text that is not UTF-8 (file names) has U+FFFD for each ill-formed part\n"
@@ -48,8 +50,8 @@ const char* const usage =
     "              vertices as the GPU receives them (implies --json)\n"
     "  --indices   add \"indices\": the line-strip-with-adjacency index list (implies --json)\n"
     "  --value NAME  take the data value from the value array NAME (a VTK SCALARS or FIELD\n"
-    "              array, CSV column, TrackVis scalar or property, or the .tsf file of a .tck\n"
-    "              file) instead of the first one\n"
+    "              array, CSV column, TrackVis scalar or property, the .tsf file of a .tck\n"
+    "              file, a TRX dpv array or a .vtp PointData array) instead of the first one\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -99,6 +101,9 @@ void printStatistics(const LineDataset& dataset) {
         std::string names;
         for (const std::string& name : dataset.valueNames) names += (names.empty() ? "" : ", ") + name;
         std::printf("Value-Names:      %s\n", names.empty() ? "(none)" : names.c_str());
+    }
+    for (const PolylineGroup& group : dataset.groups) {
+        std::printf("Group:            %s (%zu polylines)\n", group.name.c_str(), group.polylines.size());
     }
     std::printf("\n");
     std::printf("Loading-Time:     %.3f s\n", dataset.loadingTime);
@@ -204,6 +209,27 @@ void appendFitting(std::string& out, const LineDataset& dataset) {
     }
 }
 
+// The per-polyline value arrays and the groups with their sizes, for the files that have them.
+void appendPolylineArrays(std::string& out, const LineDataset& dataset) {
+    if (dataset.polylineValues.empty() && dataset.groups.empty()) return;
+    appendKey(out, "polylineValueNames");
+    out += '[';
+    for (size_t i = 0; i < dataset.polylineValues.size(); ++i) {
+        if (i > 0) out += ", ";
+        appendJsonString(out, dataset.polylineValues[i].name);
+    }
+    out += ']';
+    appendKey(out, "groups");
+    out += '[';
+    for (size_t i = 0; i < dataset.groups.size(); ++i) {
+        out += i > 0 ? ", {" : "{";
+        out += "\"name\": ";
+        appendJsonString(out, dataset.groups[i].name);
+        out += ", \"polylineCount\": " + std::to_string(dataset.groups[i].polylines.size()) + "}";
+    }
+    out += ']';
+}
+
 void appendWarnings(std::string& out, const LineDataset& dataset) {
     appendKey(out, "warnings");
     out += '[';
@@ -230,6 +256,7 @@ void printJson(const LineDataset& dataset, const InfoOptions& options, std::stri
     appendNumberField(out, "maxSegmentLength", dataset.maxSegmentLength);
     appendNumberField(out, "maxNeighbourLengthSum", dataset.maxNeighbourLengthSum);
     appendFitting(out, dataset);
+    appendPolylineArrays(out, dataset);
     appendWarnings(out, dataset);
     if (options.vertices) appendPolylines(out, dataset);
     if (options.indices) appendIndices(out, dataset);

@@ -248,8 +248,8 @@ TEST_F(ShellTest, AFrameWithNothingChangedDrawsNoTubesAndShowsTheSamePixels) {
 // to the scene between two frames.
 TEST_F(ShellTest, AFileConfirmedInTheToolBoxIsLoadedThroughTheShellsLoadPath) {
     EXPECT_EQ(fileBrowser.title, "Open Line-Data File");
-    EXPECT_EQ(fileBrowser.typeFilters, (std::vector<std::string>{".obj;.vtk;.tck;.trk;.csv", ".obj", ".vtk",
-                                                                  ".tck", ".trk", ".csv"}));
+    EXPECT_EQ(fileBrowser.typeFilters, (std::vector<std::string>{".obj;.vtk;.tck;.trk;.csv;.trx;.vtp", ".obj",
+                                                                  ".vtk", ".tck", ".trk", ".csv", ".trx", ".vtp"}));
     ScratchFolder folder("filumen_shell_load");
     writeLines(folder.path / "two lines.obj", 2);
 

@@ -102,3 +102,65 @@ TEST(RealUnitLines, RefusesPositionsThatAreNotFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three polylines in millimetres, the middle one empty; groups and per-polyline values by the
+// indices of all three.
+LineDataset datasetWithGroups() {
+    RealUnitLines lines;
+    const std::vector<std::vector<RealVertex>> polylines = {
+        {{10, 20, 30, 1}, {12, 20, 30, 2}},
+        {},
+        {{100, 50, 30, 3}, {100, 54, 30, 5}, {101, 54, 31, 4}},
+    };
+    for (const std::vector<RealVertex>& polyline : polylines) {
+        const size_t index = lines.startPolyline();
+        for (const RealVertex& vertex : polyline) {
+            EXPECT_TRUE(lines.addVertex(index, vertex.x, vertex.y, vertex.z, vertex.value));
+        }
+    }
+    lines.addPolylineValues("length", {2, 99, 5});
+    lines.addGroup("far", {2});
+    lines.addGroup("all", {0, 1, 2});
+    lines.setValueChoice({"fa"}, "fa");
+    LineDataset dataset;
+    dataset.fileName = "t.trx";
+    lines.moveFittedInto(dataset);
+    preprocessLines(dataset);
+    return dataset;
+}
+
+}  // namespace
+
+TEST(RealUnitLines, EmptyPolylinesLeaveTheirValuesAndGroupPlaces) {
+    const LineDataset dataset = datasetWithGroups();
+    ASSERT_EQ(dataset.polylines.size(), 2u);
+    ASSERT_EQ(dataset.polylineValues.size(), 1u);
+    EXPECT_EQ(dataset.polylineValues[0].values, (std::vector<float>{2, 5}));
+    ASSERT_EQ(dataset.groups.size(), 2u);
+    EXPECT_EQ(dataset.groups[0].polylines, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(dataset.groups[1].polylines, (std::vector<uint32_t>{0, 1}));
+}
+
+TEST(RealUnitLines, AGroupBecomesADatasetOfItsOwn) {
+    const LineDataset group = groupDataset(datasetWithGroups(), 0);
+    EXPECT_EQ(group.fileName, "t.trx: far");
+    ASSERT_EQ(group.polylines.size(), 1u);
+    EXPECT_EQ(group.vertexCount, 3);
+    // Fitted anew to the group's own extent: y, 4 mm, is the longest side.
+    const double boundsMin[3] = {100, 50, 30};
+    const double boundsMax[3] = {101, 54, 31};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_NEAR(group.originalBoundsMin[axis], boundsMin[axis], 1e-4) << axis;
+        EXPECT_NEAR(group.originalBoundsMax[axis], boundsMax[axis], 1e-4) << axis;
+    }
+    EXPECT_NEAR(group.originalDataMin, 3.0, 1e-5);
+    EXPECT_NEAR(group.originalDataMax, 5.0, 1e-5);
+    const LineVertex& middle = group.polylines[0][1];
+    EXPECT_NEAR(middle.position[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(middle.data, 1.0f, 1e-5f);
+    EXPECT_EQ(group.polylineValues[0].values, (std::vector<float>{5}));
+    EXPECT_EQ(group.valueNames, std::vector<std::string>{"fa"});
+    EXPECT_TRUE(group.groups.empty());
+}

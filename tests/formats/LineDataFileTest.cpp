@@ -21,6 +21,8 @@
 #include "TestFolder.h"
 #include "TestVertices.h"
 #include "formats/LineDataFile.h"
+#include "formats/TrxWriter.h"
+#include "formats/VtpWriter.h"
 #include "data/LineParser.h"
 #include "tools/RealUnitWriters.h"
 
@@ -48,7 +50,9 @@ std::map<std::string, std::string> twoPolylinesByExtension() {
             {".vtk", vtkFileBytes(twoPolylines(), VtkWriteOptions{})},
             {".tck", tckFileBytes(twoPolylines(), TckDatatype::Float32LE).tracks},
             {".trk", trkFileBytes(twoPolylines(), ByteOrder::Little)},
-            {".csv", csvFileBytes(twoPolylines())}};
+            {".csv", csvFileBytes(twoPolylines())},
+            {".trx", trxFileBytes(sceneInFileUnits(twoPolylines()))},
+            {".vtp", vtpFileBytes(sceneInFileUnits(twoPolylines()))}};
 }
 
 // Every listed type reaches a reader that loads it, and only ".obj" files are not fitted.
@@ -79,7 +83,8 @@ TEST_F(LoadLineDataFile, EveryListedValueNameLoads) {
                     "LINES 1 4\n3 0 1 2\nPOINT_DATA 3\nSCALARS data float\nLOOKUP_TABLE default\n1 2 3\n"
                     "FIELD more 1\nrank 1 3 int\n3 2 1\n";
     const std::map<std::string, std::vector<std::string>> expected = {
-        {".obj", {}}, {".vtk", {"data", "rank"}}, {".tck", {"lines.tsf"}}, {".trk", {"data"}}, {".csv", {"data"}}};
+        {".obj", {}}, {".vtk", {"data", "rank"}}, {".tck", {"lines.tsf"}}, {".trk", {"data"}}, {".csv", {"data"}},
+        {".trx", {"data"}}, {".vtp", {"data"}}};
     for (const auto& [extension, bytes] : files) {
         SCOPED_TRACE(extension);
         const std::string path = writeFile("lines" + extension, bytes);
@@ -249,8 +254,14 @@ TEST_F(LoadLineDataFile, ProgressCoversTheFilesAndCancelKeepsTheDataset) {
         progress.phase = LoadPhase::Uploading;  // left by a previous load
         loadLineDataFile(loaded, path, {}, &progress);
         EXPECT_EQ(progress.phase.load(), LoadPhase::Measuring);
-        EXPECT_EQ(progress.fileSize.load(), expectedSize);
-        EXPECT_EQ(progress.bytesProcessed.load(), expectedSize);
+        if (extension == ".trx") {
+            // A TRX file counts the bytes of the entries it reads, inflated, not the archive's.
+            EXPECT_GT(progress.fileSize.load(), 0u);
+            EXPECT_EQ(progress.bytesProcessed.load(), progress.fileSize.load());
+        } else {
+            EXPECT_EQ(progress.fileSize.load(), expectedSize);
+            EXPECT_EQ(progress.bytesProcessed.load(), expectedSize);
+        }
         EXPECT_EQ(polylineSizes(loaded), (std::vector<size_t>{2, 3}));
 
         const LineDataset before = dataset;

@@ -194,3 +194,24 @@ TEST_F(RenderTest, TheRevisionChangesWithEveryChangeOfThePicture) {
     ASSERT_NE(other.add("test.obj", std::move(dataset), geometry), 0u);
     EXPECT_NE(other.revision(), scene.revision()) << "the same datasets in another scene";
 }
+
+TEST_F(RenderTest, AGroupIsAddedAsADatasetOfItsOwn) {
+    std::vector<Polyline> polylines = {straightPolyline({0, 20, 5}, {10, 30, 5}, 4, 1.0f, 2.0f),
+                                       straightPolyline({90, 20, 0}, {100, 25, 10}, 6, 3.0f, 7.0f)};
+    LineDataset data = realUnitDataset(polylines);
+    data.groups = {{"far", {1}}, {"none", {}}};
+    const DatasetId source = addDataset(std::move(data), "bundle.trx");
+    const DatasetId group = scene.addGroup(source, 0);
+    ASSERT_NE(group, 0u);
+    const SceneDataset& added = *scene.find(group);
+    EXPECT_EQ(added.path, "bundle.trx");
+    EXPECT_EQ(added.data.polylines.size(), 1u);
+    EXPECT_EQ(added.data.vertexCount, 6);
+    EXPECT_NEAR(added.data.originalBoundsMin[0], 90.0, 1e-3);
+    EXPECT_EQ(scene.selected(), group);
+    // Nothing to add: a group without polylines, a group or a dataset that is not there.
+    EXPECT_EQ(scene.addGroup(source, 1), 0u);
+    EXPECT_EQ(scene.addGroup(source, 2), 0u);
+    EXPECT_EQ(scene.addGroup(group + 1, 0), 0u);
+    EXPECT_EQ(scene.datasets().size(), 2u);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <regex>
 
@@ -264,6 +265,53 @@ TEST(InfoTool, FittedFileReportsItsOriginalBoundsAndDataRange) {
               std::string::npos)
         << run.out;
     std::remove(fixture.path.c_str());
+}
+
+// A TRX file unzipped into a folder: two streamlines of float32 positions, one per-polyline array
+// and two groups.
+std::string writeTrxFolder() {
+    const std::string folder = scratchPath("groups.trx");
+    std::filesystem::create_directories(folder + "/groups");
+    std::filesystem::create_directories(folder + "/dps");
+    writeWholeFile(folder + "/header.json", R"({"NB_STREAMLINES": 2, "NB_VERTICES": 4})");
+    const float positions[] = {0, 0, 0, 1, 0, 0, 5, 5, 5, 6, 5, 5};
+    const uint32_t offsets[] = {0, 2};
+    const float lengths[] = {1, 1};
+    const uint32_t both[] = {0, 1};
+    const uint32_t second[] = {1};
+    const auto bytesOf = [](const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); };
+    writeWholeFile(folder + "/positions.3.float32", bytesOf(positions, sizeof positions));
+    writeWholeFile(folder + "/offsets.uint32", bytesOf(offsets, sizeof offsets));
+    writeWholeFile(folder + "/dps/length.float32", bytesOf(lengths, sizeof lengths));
+    writeWholeFile(folder + "/groups/all.uint32", bytesOf(both, sizeof both));
+    writeWholeFile(folder + "/groups/far.uint32", bytesOf(second, sizeof second));
+    return folder;
+}
+
+TEST(InfoTool, TrxFolderListsItsGroupsAndTheirSizes) {
+    const std::string folder = writeTrxFolder();
+    ProgramResult run = runProgram(FILUMEN_INFO_PATH, {"--json", folder});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const JsonValue json = parseJson(run.out);
+    std::vector<std::string> keys = statisticKeysAnd({}, true);
+    keys.insert(keys.end() - 1, {"polylineValueNames", "groups"});
+    EXPECT_EQ(keysOf(json), keys);
+    EXPECT_EQ(json["fileName"].text, std::filesystem::path(folder).filename().string());
+    ASSERT_EQ(json["polylineValueNames"].items.size(), 1u);
+    EXPECT_EQ(json["polylineValueNames"].items[0].text, "length");
+    const JsonValue& groups = json["groups"];
+    ASSERT_EQ(groups.items.size(), 2u);
+    EXPECT_EQ(groups.items[0]["name"].text, "all");
+    EXPECT_EQ(groups.items[0]["polylineCount"].text, "2");
+    EXPECT_EQ(groups.items[1]["name"].text, "far");
+    EXPECT_EQ(groups.items[1]["polylineCount"].text, "1");
+
+    run = runProgram(FILUMEN_INFO_PATH, {folder});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_NE(run.out.find("Group:            all (2 polylines)\nGroup:            far (1 polylines)\n"),
+              std::string::npos)
+        << run.out;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(InfoTool, FailuresGoToStderrWithAnErrorStatus) {
