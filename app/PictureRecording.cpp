@@ -23,7 +23,15 @@
 
 namespace {
 
-// What is under way: a screenshot's tiles, or a movie's frames, each a tiled picture of its own. The camera and settings are those of the start, so the user may go on working meanwhile.
+// What the encoder's step ends with: what to tell the user (nothing after a movie frame that went
+// well), and whether the picture failed.
+struct EncoderOutcome {
+    std::string message;
+    bool failed = false;
+};
+
+// What is under way: a screenshot's tiles, or a movie's frames, each a tiled picture of its own.
+// The camera and settings are those of the start, so the user may go on working meanwhile.
 struct PictureRecording {
     FlyCamera camera;
     RenderSettings settings;
@@ -40,9 +48,9 @@ struct PictureRecording {
     std::string moviePath;
     std::unique_ptr<MovieFile> movieFile;
 
-    // The encoder's last step (a movie frame, the movie's end, the screenshot's save), whose
-    // message, once ready, is what the user is told when it is the last step.
-    std::future<std::string> encoding;
+    // The encoder's step under way: a movie frame, the movie's end or the screenshot's save (the
+    // last step, which a cancel no longer stops).
+    std::future<EncoderOutcome> encoding;
     bool lastStepGiven = false;
 };
 
@@ -75,59 +83,69 @@ void startRecording(std::unique_ptr<PictureRecording> started) {
     recording = std::move(started);
 }
 
-std::unique_ptr<TiledPictureDrawing> pictureInTiles(int32_t width, int32_t height) {
+std::unique_ptr<TiledPictureDrawing> pictureInTiles(int32_t width, int32_t height, const RenderSettings& settings) {
     return std::make_unique<TiledPictureDrawing>(width, height, std::min(stepTileSide, clientWidth),
-                                                 std::min(stepTileSide, clientHeight), renderSettings.resolveEnabled,
-                                                 true);
+                                                 std::min(stepTileSide, clientHeight), settings.resolveEnabled, true);
 }
 
-bool refuseWhileBusy(UserMessages& messages) {
+const char* const shortMemory = "the graphics memory is short";
+
+// what: "Screenshot" or "Turntable".
+bool refuseWhileBusy(const std::string& what, UserMessages& messages) {
     if (recording) {
-        messages.report(MessageKind::Screenshot, "Screenshot failed: another picture is being made");
+        messages.report(MessageKind::Screenshot, what + " failed: another picture is being made");
         return true;
     }
     if (clientWidth <= 0 || clientHeight <= 0) {
-        messages.report(MessageKind::Screenshot, "Screenshot failed: the window has no size");
+        messages.report(MessageKind::Screenshot, what + " failed: the window has no size");
         return true;
     }
     return false;
 }
 
 // The encoder's work for the picture just drawn: a movie frame, the movie's end, the PNG file.
-std::future<std::string> encodeDrawnPicture() {
+std::future<EncoderOutcome> encodeDrawnPicture() {
     PictureRecording& current = *recording;
     if (current.movie) {
         auto frame = std::make_shared<std::vector<uint8_t>>(current.drawing->takePicture());
         MovieFile* movie = current.movieFile.get();
         const bool last = current.frame + 1 == current.frameCount;
         const std::string path = current.moviePath;
-        return std::async(std::launch::async, [movie, frame, last, path]() -> std::string {
+        return std::async(std::launch::async, [movie, frame, last, path]() {
             Result result = movie->addFrame(*frame);
             if (result.ok() && last)
                 result = movie->finish();
             if (!result.ok())
-                return "Turntable failed: " + result.failure;
-            return last ? "Turntable saved: " + path : std::string();
+                return EncoderOutcome{"Turntable failed: " + result.failure, true};
+            return EncoderOutcome{last ? "Turntable saved: " + path : std::string(), false};
         });
     }
     auto picture = std::make_shared<std::vector<uint8_t>>(current.drawing->takePicture());
     const int32_t width = current.drawing->width(), height = current.drawing->height();
     const std::string dataset = lastLoadedFile;
     return std::async(std::launch::async, [picture, width, height, dataset]() {
-        return saveScreenshot(std::filesystem::path(dataset).parent_path(), dataset, *picture, width, height,
-                              std::time(nullptr));
+        // saveScreenshot's message says whether it failed; the picture ends either way.
+        return EncoderOutcome{saveScreenshot(std::filesystem::path(dataset).parent_path(), dataset, *picture, width,
+                                             height, std::time(nullptr)),
+                              false};
     });
 }
 
 // Draws the next tile of the screenshot or of the movie frame; hands a finished picture to the
 // encoder.
-void drawNextPart() {
+void drawNextPart(UserMessages& messages) {
     PictureRecording& current = *recording;
     if (current.movie) {
         if (!current.drawing)
-            current.drawing = pictureInTiles(current.movieWidth, current.movieHeight);
+            current.drawing = pictureInTiles(current.movieWidth, current.movieHeight, current.settings);
+        if (!current.drawing->ready()) {
+            messages.report(MessageKind::Screenshot, std::string("Turntable failed: ") + shortMemory);
+            recording.reset();
+            return;
+        }
         FlyCamera pose = turntablePose(current.camera, current.centre, current.frame, current.frameCount);
         pose.updateMatrices();
+        projectForPicture(pose, current.movieWidth, current.movieHeight);
         current.drawing->drawNextTile(recordingFrame(pose));
     } else {
         current.drawing->drawNextTile(recordingFrame(current.camera));
@@ -145,21 +163,21 @@ void drawNextPart() {
 }  // namespace
 
 void startScreenshotOfSize(int32_t width, int32_t height, UserMessages& messages) {
-    if (refuseWhileBusy(messages))
+    if (refuseWhileBusy("Screenshot", messages))
         return;
     auto started = std::make_unique<PictureRecording>();
     started->camera = flyCamera;
     projectForPicture(started->camera, width, height);
-    started->drawing = pictureInTiles(width, height);
+    started->drawing = pictureInTiles(width, height, renderSettings);
     if (!started->drawing->ready()) {
-        messages.report(MessageKind::Screenshot, "Screenshot failed: the graphics memory is short");
+        messages.report(MessageKind::Screenshot, std::string("Screenshot failed: ") + shortMemory);
         return;
     }
     startRecording(std::move(started));
 }
 
 void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessages& messages) {
-    if (refuseWhileBusy(messages))
+    if (refuseWhileBusy("Turntable", messages))
         return;
     float low[3], high[3];
     if (!viewerScene.visibleBounds(low, high)) {
@@ -186,23 +204,19 @@ void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessage
 }
 
 void cancelPictureRecording() {
-    if (!recording)
+    if (!recording || recording->lastStepGiven)
         return;
-    // The encoder finishes its step first; the movie file then drops what it wrote.
-    if (recording->encoding.valid())
-        recording->encoding.wait();
-    recording.reset();
+    endPictureRecording();
 }
 
 void continuePictureRecording(UserMessages& messages) {
     if (!recording || encoderBusy())
         return;
     if (recording->encoding.valid()) {
-        const std::string message = recording->encoding.get();
-        if (!message.empty())
-            messages.report(MessageKind::Screenshot, message);
-        const bool failed = message.find(" failed: ") != std::string::npos;
-        if (recording->lastStepGiven || failed) {
+        const EncoderOutcome outcome = recording->encoding.get();
+        if (!outcome.message.empty())
+            messages.report(MessageKind::Screenshot, outcome.message);
+        if (recording->lastStepGiven || outcome.failed) {
             recording.reset();
             return;
         }
@@ -211,7 +225,7 @@ void continuePictureRecording(UserMessages& messages) {
     if (clientWidth <= 0 || clientHeight <= 0 ||
         !kBufferHolds(std::min(stepTileSide, clientWidth), std::min(stepTileSide, clientHeight)))
         return;
-    drawNextPart();
+    drawNextPart(messages);
 }
 
 std::optional<PictureProgress> pictureRecordingProgress() {
@@ -232,5 +246,10 @@ std::optional<PictureProgress> pictureRecordingProgress() {
 }
 
 void endPictureRecording() {
-    cancelPictureRecording();
+    if (!recording)
+        return;
+    // The encoder ends its step first; an unfinished movie file then drops what it wrote.
+    if (recording->encoding.valid())
+        recording->encoding.wait();
+    recording.reset();
 }

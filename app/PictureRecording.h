@@ -28,7 +28,8 @@ void startScreenshotOfSize(int32_t width, int32_t height, UserMessages& messages
 // messages. Refused with a message while another picture is under way or the scene shows nothing.
 void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessages& messages);
 
-// Ends the picture under way: nothing is written, and no partial file stays.
+// Ends the picture under way: nothing is written, and no partial file stays. Once its last
+// tile is drawn and the file is being written (the progress bar full), it goes on to the end.
 void cancelPictureRecording();
 
 // Called by the frame before its scene: draws the next tile of the picture under way (none while
@@ -39,5 +40,6 @@ void continuePictureRecording(UserMessages& messages);
 // What the tool box shows of the picture under way; nothing while none is.
 std::optional<PictureProgress> pictureRecordingProgress();
 
-// Cancels the picture under way and waits for its encoder (shutdown).
+// Waits for the encoder's step under way (a screenshot being written is completed) and ends the
+// picture, leaving no partial file (shutdown).
 void endPictureRecording();
