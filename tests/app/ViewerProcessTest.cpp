@@ -217,10 +217,9 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
 // Under `ulimit -v 1620000` (1450000 before the viewer linked FFmpeg's libraries for its
 // turntable movies, which map some 165 MB more) the buffers of the swirl and of 4M vertices fit,
 // but leave the software renderer too little room for its per-draw memory, which it takes
-// without checking: the viewer
-// once ended with SIGSEGV inside a draw, with no message. Now it refuses the file it cannot draw,
-// keeps the swirl and goes on until the window is closed. (Without AddressSanitizer, which cannot
-// start under any such limit.)
+// without checking: the viewer once ended with SIGSEGV inside a draw, with no message. Now it
+// refuses the file it cannot draw, keeps the swirl and goes on until the window is closed.
+// (Without AddressSanitizer, which cannot start under any such limit.)
 TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
