@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
@@ -291,6 +292,18 @@ void freeRemovedDatasetBuffers() {
 }
 
 
+// A group of a dataset's polylines as a dataset of its own, made on the main thread (a group is a
+// part of a dataset already drawn); one the GL cannot take is reported as a load would be.
+void showGroup(DatasetId source, size_t group) {
+    try {
+        viewerScene.addGroup(source, group);
+    } catch (const GeometryUploadFailure& failure) {
+        userMessages.report(MessageKind::LoadFailure, std::string("a group cannot be drawn: ") + failure.what());
+    } catch (const std::bad_alloc&) {
+        userMessages.report(MessageKind::LoadFailure, "not enough memory to draw the group");
+    }
+}
+
 }  // namespace
 
 int runViewer(const std::vector<std::string>& startFiles) {
@@ -379,6 +392,9 @@ void act(const UserRequest& request) {
         break;
     case UserAction::AddFile:
         requestLoad({request.path, LoadMode::Add, {}, 0});
+        break;
+    case UserAction::ShowGroup:
+        showGroup(request.dataset, request.group);
         break;
     case UserAction::RemoveDataset:
         viewerScene.remove(request.dataset);

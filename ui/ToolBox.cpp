@@ -540,7 +540,30 @@ void drawValueChoice(const SceneDataset& dataset) {
     ImGui::EndCombo();
 }
 
-// One row: visibility, name (selects it for the statistics), counts, value array, colour, remove.
+// The groups of a file that has them (TRX), each offered as a dataset of its own.
+void drawGroupChoice(const SceneDataset& dataset) {
+    const std::vector<PolylineGroup>& groups = dataset.data.groups;
+    if (groups.empty() || !ImGui::BeginCombo("Show group", "")) {
+        return;
+    }
+    for (size_t index = 0; index < groups.size(); ++index) {
+        ImGui::PushID(static_cast<int>(index));
+        const std::string item =
+            validUtf8(groups[index].name) + " (" + std::to_string(groups[index].polylines.size()) + " polylines)";
+        if (ImGui::Selectable(item.c_str())) {
+            UserRequest request;
+            request.action = UserAction::ShowGroup;
+            request.dataset = dataset.id;
+            request.group = index;
+            requests.push_back(request);
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+// One row: visibility, name (selects it for the statistics), counts, value array, groups, colour,
+// remove.
 void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     ImGui::PushID(static_cast<int>(dataset.id));
     bool visible = dataset.visible;
@@ -557,6 +580,7 @@ void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     }
     ImGui::Text("%d vertices, %d polylines", dataset.data.vertexCount, static_cast<int>(dataset.data.polylines.size()));
     drawValueChoice(dataset);
+    drawGroupChoice(dataset);
     drawDatasetColor(dataset);
     ImGui::SameLine();
     if (ImGui::SmallButton("Remove")) {

@@ -315,8 +315,8 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 
 const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
-                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "SaveScreenshot",
-                                        "SaveScreenshotAs", "RecordTurntable", "CancelPicture",
+                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "ShowGroup",
+                                        "SaveScreenshot", "SaveScreenshotAs", "RecordTurntable", "CancelPicture",
                                         "FrameScene",     "ResetView",     "ResetSettings", "CancelLoad",
                                         "DismissMessage"};
     return names[int(action)];
@@ -882,6 +882,28 @@ TEST_F(ToolBoxTest, DatasetsWindowOffersTheValueArraysOfTheFile) {
     EXPECT_EQ(chosen.dataset, tractsId);
     EXPECT_EQ(chosen.valueName, "md");
     EXPECT_EQ(scene->find(tractsId)->data.valueName, "fa") << "reading it again is the shell's to do";
+}
+
+// A file with groups (TRX) offers each, with its size, as a dataset of its own.
+TEST_F(ToolBoxTest, DatasetsWindowOffersTheGroupsOfAFile) {
+    LineDataset tracts = namedDataset("tracts.trx", 3);
+    tracts.groups = {{"left", {0, 1}}, {"right", {2}}};
+    const DatasetId tractsId = addDataset("/data/tracts.trx", std::move(tracts));
+    addDataset("/data/plain.obj", namedDataset("plain.obj", 1));
+    settle();
+    const ImGuiWindow* window = datasetsWindow();
+    click(findInWindow(window, idUnder(rowScope(window, tractsId), {"Show group"})));
+    frame();  // a popup is laid out unseen in its first frame
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_GT(g.OpenPopupStack.Size, 0);
+    const ImGuiWindow* list = g.OpenPopupStack.back().Window;
+    expectInOrder(drawnText(list), {"left (2 polylines)", "right (1 polylines)"});
+    take();
+    const int second = 1;
+    click(findInWindow(list, idUnder(ImHashData(&second, sizeof second, list->ID), {"right (1 polylines)"})));
+    const UserRequest chosen = onlyRequest(take(), UserAction::ShowGroup);
+    EXPECT_EQ(chosen.dataset, tractsId);
+    EXPECT_EQ(chosen.group, 1u);
 }
 
 TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheViewOrTheSettings) {
