@@ -15,6 +15,7 @@
 #include "app/DataLoad.h"
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
+#include "app/PictureRecording.h"
 #include "data/BackgroundLoad.h"
 #include "formats/LineDataFile.h"
 #include "app/Frame.h"
@@ -370,6 +371,20 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
     }
 }
 
+namespace {
+
+// The pictures that take more than a frame (app/PictureRecording.h).
+void actOnPictureRequest(const UserRequest& request) {
+    if (request.action == UserAction::SaveScreenshotAs)
+        startScreenshotOfSize(request.width, request.height, userMessages);
+    else if (request.action == UserAction::RecordTurntable)
+        startTurntableRecording(request.seconds, request.framesPerSecond, userMessages);
+    else
+        cancelPictureRecording();
+}
+
+}  // namespace
+
 void act(const UserRequest& request) {
     switch (request.action) {
     case UserAction::LoadFile:
@@ -402,6 +417,11 @@ void act(const UserRequest& request) {
         break;
     case UserAction::SaveScreenshot:
         requestScreenshot();
+        break;
+    case UserAction::SaveScreenshotAs:
+    case UserAction::RecordTurntable:
+    case UserAction::CancelPicture:
+        actOnPictureRequest(request);
         break;
     case UserAction::FrameScene:
         frameScene();
@@ -465,6 +485,7 @@ void resizeClientArea(int width, int height) {
 }
 
 void shutDown() {
+    endPictureRecording();
     endDataLoads();
     endKBufferGrowth();
     stopGpuWorker();
