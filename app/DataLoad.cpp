@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <new>
@@ -51,12 +53,14 @@ BackgroundLoader& dataLoader() {
     return loader;
 }
 
-// The load the loader runs; the loads asked for behind it, in order.
+// The load the loader runs and when it started; the loads asked for behind it, in order.
 DataLoadRequest runningLoad;
+std::chrono::steady_clock::time_point runningLoadStart;
 std::deque<DataLoadRequest> waitingLoads;
 
 void startLoad(const DataLoadRequest& request) {
     runningLoad = request;
+    runningLoadStart = std::chrono::steady_clock::now();
     dataLoader().start(request.path, request.valueName);
 }
 
@@ -81,7 +85,8 @@ struct Upload {
     LineGeometryState staged;
     std::string failure;    // what to tell the user; empty after success or a cancel
     bool dropped = false;
-    std::chrono::steady_clock::time_point startTime;
+    std::chrono::steady_clock::time_point loadStart;  // when the loader began reading the file
+    std::chrono::steady_clock::time_point startTime;  // of the upload
     std::atomic<bool> done{false};
 };
 std::unique_ptr<Upload> upload;
@@ -108,6 +113,7 @@ void startUpload(FinishedLoad&& load, const DataLoadRequest& request) {
     upload = std::make_unique<Upload>();
     upload->request = request;
     upload->load = std::move(load);
+    upload->loadStart = runningLoadStart;
     upload->startTime = std::chrono::steady_clock::now();
     Upload* job = upload.get();
     if (!postToGpuWorker([job] { stageUpload(*job); })) {
@@ -137,6 +143,21 @@ bool removeAllBut(Scene& scene, DatasetId kept) {
     return !others.empty();
 }
 
+// Scripts and tests wait for this line to know that the data are in the scene; flushed, since
+// standard output is a pipe for them.
+struct LoadedCounts {
+    int64_t vertices = 0;
+    size_t polylines = 0;
+};
+
+void announceLoaded(const std::string& fileName, LoadedCounts counts,
+                    std::chrono::steady_clock::time_point loadStart) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - loadStart;
+    std::printf("loaded %s: %lld vertices, %zu polylines in %.2f s\n", fileName.c_str(),
+                static_cast<long long>(counts.vertices), counts.polylines, elapsed.count());
+    std::fflush(stdout);
+}
+
 // Adds the uploaded dataset to scene, or says why not. Returns whether datasets' buffers were
 // released.
 bool showUploadedData(Upload& job, Scene& scene, UserMessages& messages) {
@@ -155,6 +176,8 @@ bool showUploadedData(Upload& job, Scene& scene, UserMessages& messages) {
         messages.report(MessageKind::LoadFailure, "not enough memory to draw file " + fileName);
         return false;
     }
+    // The dataset moves into the scene below.
+    const LoadedCounts counts{load.dataset.vertexCount, load.dataset.polylines.size()};
     bool released = false;
     try {
         if (job.request.mode == LoadMode::Reread) {
@@ -171,6 +194,7 @@ bool showUploadedData(Upload& job, Scene& scene, UserMessages& messages) {
         messages.report(MessageKind::LoadFailure, cannotBeDrawn(fileName, failure));
         return false;
     }
+    announceLoaded(fileName, counts, job.loadStart);
     lastLoadedFile = load.path;
     rememberRecentFile(load.path);
     for (const std::string& warning : warnings) {

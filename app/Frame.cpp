@@ -7,6 +7,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "app/PictureRecording.h"
 #include "app/Screenshot.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
@@ -19,12 +20,13 @@ FrameInputs viewerFrameInputs() {
 }
 
 std::vector<UserRequest> drawFrame() {
+    continuePictureRecording(userMessages);
     drawScene(viewerFrameInputs());
     saveRequestedScreenshot(userMessages);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
-    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures()});
+    std::vector<UserRequest> requests = drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures(), pictureRecordingProgress()});
     ImGui::Render();
     saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

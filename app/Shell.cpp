@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <epoxy/gl.h>  // before GLFW, which would otherwise bring the system GL header
@@ -14,6 +15,7 @@
 #include "app/DataLoad.h"
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
+#include "app/PictureRecording.h"
 #include "data/BackgroundLoad.h"
 #include "formats/LineDataFile.h"
 #include "app/Frame.h"
@@ -292,6 +294,18 @@ void freeRemovedDatasetBuffers() {
 }
 
 
+// A group of a dataset's polylines as a dataset of its own, made on the main thread (a group is a
+// part of a dataset already drawn); one the GL cannot take is reported as a load would be.
+void showGroup(DatasetId source, size_t group) {
+    try {
+        viewerScene.addGroup(source, group);
+    } catch (const GeometryUploadFailure& failure) {
+        userMessages.report(MessageKind::LoadFailure, std::string("a group cannot be drawn: ") + failure.what());
+    } catch (const std::bad_alloc&) {
+        userMessages.report(MessageKind::LoadFailure, "not enough memory to draw the group");
+    }
+}
+
 }  // namespace
 
 int runViewer(const std::vector<std::string>& startFiles) {
@@ -365,6 +379,20 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
     }
 }
 
+namespace {
+
+// The pictures that take more than a frame (app/PictureRecording.h).
+void actOnPictureRequest(const UserRequest& request) {
+    if (request.action == UserAction::SaveScreenshotAs)
+        startScreenshotOfSize(request.width, request.height, userMessages);
+    else if (request.action == UserAction::RecordTurntable)
+        startTurntableRecording(request.seconds, request.framesPerSecond, userMessages);
+    else
+        cancelPictureRecording();
+}
+
+}  // namespace
+
 void act(const UserRequest& request) {
     switch (request.action) {
     case UserAction::LoadFile:
@@ -372,6 +400,9 @@ void act(const UserRequest& request) {
         break;
     case UserAction::AddFile:
         requestLoad({request.path, LoadMode::Add, {}, 0});
+        break;
+    case UserAction::ShowGroup:
+        showGroup(request.dataset, request.group);
         break;
     case UserAction::RemoveDataset:
         viewerScene.remove(request.dataset);
@@ -394,6 +425,11 @@ void act(const UserRequest& request) {
         break;
     case UserAction::SaveScreenshot:
         requestScreenshot();
+        break;
+    case UserAction::SaveScreenshotAs:
+    case UserAction::RecordTurntable:
+    case UserAction::CancelPicture:
+        actOnPictureRequest(request);
         break;
     case UserAction::FrameScene:
         frameScene();
@@ -463,6 +499,7 @@ void resizeClientArea(int width, int height) {
 }
 
 void shutDown() {
+    endPictureRecording();
     endDataLoads();
     endKBufferGrowth();
     stopGpuWorker();

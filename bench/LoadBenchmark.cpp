@@ -1,11 +1,14 @@
 // Speed and memory of loading a line-data file: loadLineDataFile and preprocessLines on a generated
 // file of one million vertices (10 000 polylines x 100 vertices, about 48 MB), next to a plain
 // read of the same file with a newline count as the baseline; and whole-process figures of
-// filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB) next to
-// a process that only reads the file into fresh memory.
+// filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB; with
+// --brain on a whole-brain-like ".tck" file of about 10^8 vertices, 1.2 GB, and its ".tsf" file)
+// next to a process that only reads the file into fresh memory with one read().
 //
-// Run: filumen-bench-load [benchmark options] [--large], on an otherwise idle machine: all times
-// are wall clock. The inputs are written to the temporary directory ($TMPDIR) at start.
+// Run: filumen-bench-load [benchmark options] [--large] [--brain], on an otherwise idle machine:
+// all times
+// are wall clock. The ".obj" inputs are written to the temporary directory ($TMPDIR) at start; the
+// brain file is written once, beside this program in the build tree, and kept for later runs.
 // bytes_per_second is always measured against the file's size, so the figures compare directly;
 // items_per_second counts vertices. The whole-process rows give the median of 5 runs with their
 // CPU time (cpu_ms) and peak resident memory (peak_MiB); run the program under taskset to pin it.
@@ -30,6 +33,7 @@
 #include "data/LineDataset.h"
 #include "formats/LineDataFile.h"
 #include "tools/LineFileWriter.h"
+#include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
 
 extern char** environ;
@@ -38,10 +42,13 @@ namespace {
 
 const SceneOptions benchmarkScene{SceneKind::Synthetic, 10000, 100, 1};
 const SceneOptions largeScene{SceneKind::Synthetic, 100000, 100, 1};
+// 800 000 streamlines of 50 to 200 vertices: about 10^8 vertices.
+const SceneOptions brainScene{SceneKind::Brain, 800000, 200, 1};
 const char* const peakOption = "--measure-load-peak";
 const char* const measureProcessOption = "--measure-process";
 const char* const plainReadOption = "--read-plainly";
 const char* const largeOption = "--large";
+const char* const brainOption = "--brain";
 
 struct BenchmarkInput {
     std::string path;
@@ -67,6 +74,29 @@ BenchmarkInput writeBenchmarkInput(const SceneOptions& scene) {
     std::printf("input: %s, %lld bytes, %lld vertices\n", written.path.c_str(),
                 static_cast<long long>(written.byteCount), static_cast<long long>(written.vertexCount));
     return written;
+}
+
+// The folder of this program in the build tree.
+std::filesystem::path programFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+// Gigabytes take a minute to write: made on the first run in a build tree, then kept. The ".tsf"
+// file is renamed into place before the ".tck" file, whose presence means both are whole.
+BenchmarkInput brainBenchmarkInput() {
+    namespace fs = std::filesystem;
+    const fs::path path = programFolder() / "brain-100M.tck";
+    if (!fs::exists(path)) {
+        const fs::path partial = programFolder() / ("brain-100M-part-" + std::to_string(getpid()) + ".tck");
+        std::printf("writing %s once for this build tree\n", path.c_str());
+        std::fflush(stdout);
+        writeSceneFile(partial.string(), brainScene);
+        fs::rename(fs::path(partial).replace_extension(".tsf"), fs::path(path).replace_extension(".tsf"));
+        fs::rename(partial, path);
+    }
+    const BenchmarkInput found{path.string(), static_cast<int64_t>(fs::file_size(path)), 0};
+    std::printf("input: %s, %lld bytes\n", found.path.c_str(), static_cast<long long>(found.byteCount));
+    return found;
 }
 
 void setThroughput(benchmark::State& state) {
@@ -269,13 +299,19 @@ int measureProcess(char** command) {
 }
 
 // Child side: the baseline of a load, one read of the whole file into fresh memory and a newline
-// count.
+// count (which touches every byte once more, as any reader must).
 int readPlainly(const char* path) {
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
     const auto size = static_cast<size_t>(std::filesystem::file_size(path));
     std::unique_ptr<char[]> text(new char[size]);
-    stream.read(text.get(), static_cast<std::streamsize>(size));
-    return countNewlines(text.get(), static_cast<size_t>(stream.gcount())) >= 0 ? 0 : 1;
+    size_t done = 0;
+    while (file >= 0 && done < size) {
+        const ssize_t got = read(file, text.get() + done, size - done);
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    if (file >= 0) close(file);
+    return done == size && countNewlines(text.get(), done) >= 0 ? 0 : 1;
 }
 
 void BM_WholeProcess(benchmark::State& state, const BenchmarkInput& file,
@@ -300,8 +336,7 @@ void BM_WholeProcess(benchmark::State& state, const BenchmarkInput& file,
 
 // filumen-info beside this program, in the build tree's tools folder.
 std::string infoToolPath() {
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "tools" / "filumen-info").string();
+    return (programFolder().parent_path() / "tools" / "filumen-info").string();
 }
 
 void registerWholeProcessBenchmarks(const BenchmarkInput& file, const char* label) {
@@ -322,8 +357,18 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], peakOption) == 0) return measureLoadPeak(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], measureProcessOption) == 0) return measureProcess(argv + 2);
     if (argc == 3 && std::strcmp(argv[1], plainReadOption) == 0) return readPlainly(argv[2]);
-    const bool large = argc >= 2 && std::strcmp(argv[argc - 1], largeOption) == 0;
-    argc -= large ? 1 : 0;
+    bool large = false;
+    bool brain = false;
+    // In either order, after the benchmark's own options.
+    for (; argc >= 2; --argc) {
+        if (std::strcmp(argv[argc - 1], largeOption) == 0) {
+            large = true;
+        } else if (std::strcmp(argv[argc - 1], brainOption) == 0) {
+            brain = true;
+        } else {
+            break;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     input = writeBenchmarkInput(benchmarkScene);
@@ -332,6 +377,11 @@ int main(int argc, char** argv) {
     if (large) {
         largeInput = writeBenchmarkInput(largeScene);
         registerWholeProcessBenchmarks(largeInput, "10M");
+    }
+    BenchmarkInput brainInput;
+    if (brain) {
+        brainInput = brainBenchmarkInput();
+        registerWholeProcessBenchmarks(brainInput, "brain-100M.tck");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

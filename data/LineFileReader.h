@@ -37,12 +37,13 @@ struct LoadProgress {
     // file when it comes to read it.
     std::atomic<uint64_t> fileSize{0};
     // Bytes handled so far, in file order, growing up to fileSize (less if a file shrank while it
-    // was read). ".obj" text counts once its block is read and parsed; the other types count as
+    // was read). ".obj" text and ".tck" data count once their block is read and parsed (".tck"
+    // blocks, read on several threads at once, count as they finish); the other types count as
     // they are read, and are parsed once the whole file is in memory.
     std::atomic<uint64_t> bytesProcessed{0};
     // ".obj": checked before each block is read or joined; once reading is done the load
-    // completes. Other types: checked before each 1 MiB piece is read and once more before the
-    // dataset is built.
+    // completes. ".tck": checked before each block is read. Other types: checked before each
+    // 1 MiB piece is read. All: once more before the dataset is built.
     std::atomic<bool> cancelRequested{false};
     // loadLineDataFile and loadLineFile set Reading when they start and Measuring once the
     // polylines are read. Uploading is the phase of the GPU upload that follows, which the viewer

@@ -89,6 +89,21 @@ size_t InputFile::read(char* bytes, size_t count) {
     return done;
 }
 
+size_t InputFile::readAt(char* bytes, size_t count, uint64_t offset) const {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
 std::streamsize InputFileBuffer::xsgetn(char* bytes, std::streamsize count) {
     if (count <= 0) {
         return 0;

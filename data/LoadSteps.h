@@ -36,6 +36,10 @@ public:
     // Reads up to count bytes at the current position into bytes; returns how many were read,
     // fewer only at the end of the file or on a read error.
     size_t read(char* bytes, size_t count);
+    // Reads up to count bytes at offset into bytes, leaving the current position alone; returns
+    // how many were read, fewer only at the end of the file or on a read error. Several threads
+    // may call it at once.
+    size_t readAt(char* bytes, size_t count, uint64_t offset) const;
 
 private:
     int descriptor_ = -1;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+
+#include "data/WorkerThreads.h"
 
 namespace {
 
@@ -18,23 +21,56 @@ struct OffsetBounds {
     bool hasValue = false;
 };
 
-OffsetBounds measureOffsets(const std::vector<Polyline>& polylines) {
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    OffsetBounds bounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
-                        kInfinity, -kInfinity};
-    for (const Polyline& polyline : polylines) {
-        for (const LineVertex& vertex : polyline) {
-            bounds.hasVertex = true;
-            for (int axis = 0; axis < 3; ++axis) {
-                bounds.positionMin[axis] = std::min(bounds.positionMin[axis], vertex.position[axis]);
-                bounds.positionMax[axis] = std::max(bounds.positionMax[axis], vertex.position[axis]);
-            }
-            if (std::isfinite(vertex.data)) {
-                bounds.hasValue = true;
-                bounds.valueMin = std::min(bounds.valueMin, vertex.data);
-                bounds.valueMax = std::max(bounds.valueMax, vertex.data);
-            }
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr OffsetBounds kNoBounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
+                                 kInfinity, -kInfinity};
+
+void includeVertices(OffsetBounds& bounds, const Polyline& polyline) {
+    for (const LineVertex& vertex : polyline) {
+        bounds.hasVertex = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds.positionMin[axis] = std::min(bounds.positionMin[axis], vertex.position[axis]);
+            bounds.positionMax[axis] = std::max(bounds.positionMax[axis], vertex.position[axis]);
         }
+        if (std::isfinite(vertex.data)) {
+            bounds.hasValue = true;
+            bounds.valueMin = std::min(bounds.valueMin, vertex.data);
+            bounds.valueMax = std::max(bounds.valueMax, vertex.data);
+        }
+    }
+}
+
+void includeBounds(OffsetBounds& bounds, const OffsetBounds& part) {
+    for (int axis = 0; axis < 3; ++axis) {
+        bounds.positionMin[axis] = std::min(bounds.positionMin[axis], part.positionMin[axis]);
+        bounds.positionMax[axis] = std::max(bounds.positionMax[axis], part.positionMax[axis]);
+    }
+    bounds.valueMin = std::min(bounds.valueMin, part.valueMin);
+    bounds.valueMax = std::max(bounds.valueMax, part.valueMax);
+    bounds.hasVertex = bounds.hasVertex || part.hasVertex;
+    bounds.hasValue = bounds.hasValue || part.hasValue;
+}
+
+// The polylines in runs of about equal count, one task each, on every core: 10^8 vertices take
+// a second on one. Minima and maxima come out the same whatever the split.
+constexpr size_t kRunCount = 64;
+
+void forEachRun(std::vector<Polyline>& polylines, const std::function<void(size_t run, Polyline&)>& visit) {
+    const size_t runLength = polylines.size() / kRunCount + 1;
+    forEachInParallel(kRunCount, hardwareThreadCount(), [&](size_t run) {
+        const size_t end = std::min(polylines.size(), (run + 1) * runLength);
+        for (size_t p = run * runLength; p < end; ++p) {
+            visit(run, polylines[p]);
+        }
+    });
+}
+
+OffsetBounds measureOffsets(std::vector<Polyline>& polylines) {
+    std::vector<OffsetBounds> runBounds(kRunCount, kNoBounds);
+    forEachRun(polylines, [&](size_t run, Polyline& polyline) { includeVertices(runBounds[run], polyline); });
+    OffsetBounds bounds = kNoBounds;
+    for (const OffsetBounds& part : runBounds) {
+        includeBounds(bounds, part);
     }
     return bounds;
 }
@@ -132,26 +168,46 @@ size_t RealUnitLines::startPolyline(size_t reserveHint) {
     return polylines.size() - 1;
 }
 
-bool RealUnitLines::addVertex(size_t index, double x, double y, double z, double value) {
-    const double position[3] = {x, y, z};
-    if (!hasPositionOrigin) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
-            return false;
-        }
-        std::copy(position, position + 3, positionOrigin);
+void RealUnitLines::setOrigins(double x, double y, double z, double value) {
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+        positionOrigin[0] = x;
+        positionOrigin[1] = y;
+        positionOrigin[2] = z;
         hasPositionOrigin = true;
     }
-    if (!hasValueOrigin && std::isfinite(value)) {
+    if (std::isfinite(value)) {
         valueOrigin = value;
         hasValueOrigin = true;
     }
-    LineVertex vertex{{0.0f, 0.0f, 0.0f}, static_cast<float>(value - valueOrigin), -1.0f};
+}
+
+bool RealUnitLines::offsetVertex(double x, double y, double z, double value, LineVertex& vertex) const {
+    const double position[3] = {x, y, z};
+    vertex = LineVertex{{0.0f, 0.0f, 0.0f}, static_cast<float>(value - valueOrigin), -1.0f};
     for (int axis = 0; axis < 3; ++axis) {
         vertex.position[axis] = static_cast<float>(position[axis] - positionOrigin[axis]);
         // Also catches NaN and infinite coordinates, whose offsets are not finite either.
         if (!std::isfinite(vertex.position[axis])) {
             return false;
         }
+    }
+    return true;
+}
+
+bool RealUnitLines::addVertex(size_t index, double x, double y, double z, double value) {
+    if (!hasPositionOrigin) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            return false;
+        }
+        setOrigins(x, y, z, value);
+    }
+    if (!hasValueOrigin && std::isfinite(value)) {
+        valueOrigin = value;
+        hasValueOrigin = true;
+    }
+    LineVertex vertex;
+    if (!offsetVertex(x, y, z, value, vertex)) {
+        return false;
     }
     polylines[index].push_back(vertex);
     return true;
@@ -205,11 +261,11 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     polylines.erase(std::remove_if(polylines.begin(), polylines.end(), isEmpty), polylines.end());
     const OffsetBounds bounds = measureOffsets(polylines);
     const UnitMap map = unitMapOf(bounds);
-    for (Polyline& polyline : polylines) {
+    forEachRun(polylines, [&](size_t, Polyline& polyline) {
         for (LineVertex& vertex : polyline) {
             map.apply(vertex);
         }
-    }
+    });
 
     dataset.fitted = true;
     if (bounds.hasVertex) {

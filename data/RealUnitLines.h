@@ -2,9 +2,15 @@
 // Polylines as a reader finds them in a file that holds real units (millimetres, metres, any
 // range of data values), gathered vertex by vertex and then fitted into the unit cube that the
 // rest of the viewer works in. Every reader but the ".obj" one fills one of these.
+//
+// Memory: 20 bytes per vertex (LineVertex in the huge-page slabs of VertexMemory.h) and 24 per
+// polyline (its list), plus the room a list holds beyond its vertices: none for the polylines
+// of addPolyline, allocated at their length, up to the growth of push_back for addVertex. The
+// fitting works in place and adds nothing.
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/LineDataset.h"
@@ -26,6 +32,15 @@ public:
     // distance leaves the float range. A value that is not finite is kept: it takes no part in
     // the data range and preprocessing clamps it (NaN and -inf to 0, inf to 1).
     bool addVertex(size_t index, double x, double y, double z, double value);
+    // For readers that convert vertices on several threads: setOrigins first, with the position
+    // and value of the file's first vertex (the origins addVertex would take from it), then
+    // offsetVertex on any thread and addPolyline in file order. The result is that of addVertex.
+    void setOrigins(double x, double y, double z, double value);
+    // Fills vertex with the stored form addVertex gives these numbers; false when addVertex would
+    // refuse them (see there). Expects the position origin to be set.
+    bool offsetVertex(double x, double y, double z, double value, LineVertex& vertex) const;
+    // Appends a polyline of vertices from offsetVertex after the others.
+    void addPolyline(Polyline&& polyline) { polylines.push_back(std::move(polyline)); }
     // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.
     void dropLastPolyline();
 

@@ -117,29 +117,16 @@ void checkTckValueName(const ReadRequest& request) {
                              ")");
 }
 
-// The values of a ".tck" file live in the ".tsf" file of the same name, when there is one.
-void readTck(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
-    const fs::path valuesPath = valuesPathOf(request.path);
-    const TckNames names{request.fileName, valuesPath.filename().string()};
-    if (!haveValuesFile(request.path)) {
-        readTckLines(bytes, std::nullopt, names, lines);
-        return;
-    }
-    checkExists(valuesPath, names.values);
-    const FileBytes values = readFileBytes(valuesPath, names.values, request.progress);
-    readTckLines(bytes, values.view(), names, lines);
-    lines.setValueChoice({names.values}, names.values);
-}
-
 void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     readVtpLines(bytes, request.fileName, request.valueName, lines);
 }
 
+void readTck(const ReadRequest& request, RealUnitLines& lines);
 void readTrx(const ReadRequest& request, RealUnitLines& lines);
 
 const FittedReader kFittedReaders[] = {
     {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
-    {{".tck", "MRtrix tracks"}, readTck, "mrtrix tracks\n"},
+    {{".tck", "MRtrix tracks"}, nullptr, "mrtrix tracks\n", readTck},
     {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
     {{".csv", "CSV table of vertices"}, readCsv, nullptr},
     {{".trx", "TRX tractography"}, nullptr, "PK\x03\x04", readTrx},
@@ -188,6 +175,25 @@ void checkContentMatches(const FittedReader& reader, std::string_view bytes, con
     }
 }
 
+// The values of a ".tck" file live in the ".tsf" file of the same name, when there is one. Both
+// are read in blocks, never held whole.
+void readTck(const ReadRequest& request, RealUnitLines& lines) {
+    const InputFile file(request.path, request.fileName);
+    std::string start(kSignatureSize, '\0');
+    start.resize(file.readAt(&start[0], start.size(), 0));
+    checkContentMatches(*readerFor(".tck"), start, request.fileName);
+    const fs::path valuesPath = valuesPathOf(request.path);
+    const TckNames names{request.fileName, valuesPath.filename().string()};
+    if (!haveValuesFile(request.path)) {
+        readTckFiles(file, nullptr, names, lines, request.progress);
+        return;
+    }
+    checkExists(valuesPath, names.values);
+    const InputFile values(valuesPath, names.values);
+    readTckFiles(file, &values, names, lines, request.progress);
+    lines.setValueChoice({names.values}, names.values);
+}
+
 // A TRX folder is read as it is; a TRX file must be a zip archive.
 void readTrx(const ReadRequest& request, RealUnitLines& lines) {
     if (isTrxFolder(request.path)) {
@@ -232,7 +238,7 @@ void loadFitted(LineDataset& dataset, const std::string& extension, const ReadRe
     }
     checkExists(request.path, request.fileName);
     dataset.fileName = request.fileName;
-    if (reader->read == readTck) {
+    if (reader->readPath == readTck) {
         checkTckValueName(request);
     }
     try {

@@ -1,23 +1,84 @@
 #include "formats/TckReader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include "data/WorkerThreads.h"
 #include "formats/ReaderInput.h"
 
 namespace {
 
-// One file's data part, read one tuple (a triplet, or a single ".tsf" value) at a time.
-struct TupleStream {
-    std::string_view bytes;
-    const std::string* fileName = nullptr;
-    size_t offset = 0;  // of the next tuple
+// Where a file's bytes come from: a string in memory, or an open file read at offsets.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // The count bytes at offset (within size()); a file source reads them into buffer.
+    virtual const char* bytesAt(uint64_t offset, size_t count, std::vector<char>& buffer) const = 0;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    uint64_t size() const override { return bytes_.size(); }
+    const char* bytesAt(uint64_t offset, size_t, std::vector<char>&) const override {
+        return bytes_.data() + offset;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+class FileSource : public ByteSource {
+public:
+    FileSource(const InputFile& file, const std::string& fileName) : file_(file), fileName_(fileName) {}
+    uint64_t size() const override { return file_.size(); }
+    const char* bytesAt(uint64_t offset, size_t count, std::vector<char>& buffer) const override {
+        // Only ever grows: the buffer is reused block after block.
+        if (buffer.size() < count) {
+            buffer.resize(count);
+        }
+        const size_t got = file_.readAt(buffer.data(), count, offset);
+        if (got < count) {
+            throwReadError(fileName_, byteLocation(static_cast<size_t>(offset + got)),
+                           "the file ended while it was read");
+        }
+        return buffer.data();
+    }
+
+private:
+    const InputFile& file_;
+    const std::string& fileName_;
+};
+
+// How a file's tuples (a triplet, or a single ".tsf" value) are stored.
+struct TupleFormat {
     size_t valueSize = 4;
     ByteOrder order = ByteOrder::Little;
     int components = 3;
+
+    size_t tupleSize() const { return valueSize * static_cast<size_t>(components); }
 };
 
-enum class TupleKind { Vertex, TrackEnd, FileEnd, Cut };
+// One file's data part: tupleCount whole tuples from start; the bytes after the last whole tuple
+// are a cut.
+struct DataPart {
+    const ByteSource* source = nullptr;
+    const std::string* fileName = nullptr;
+    TupleFormat format;
+    uint64_t start = 0;
+    uint64_t tupleCount = 0;
+
+    uint64_t tupleOffset(uint64_t tuple) const { return start + tuple * format.tupleSize(); }
+};
+
+enum class TupleKind { Vertex, TrackEnd, FileEnd, Mixed };
 
 // The two header entries the reader needs, each with the line it stands in (for messages; the
 // END line when the entry is missing).
@@ -40,12 +101,18 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-Header readHeader(std::string_view bytes, const std::string& fileName, std::string_view firstLine) {
+// The header in bytes, the first bytes of the file. Without an END line in them: nothing when
+// more of the file follows (wholeFile false), else a failure.
+std::optional<Header> readHeader(std::string_view bytes, bool wholeFile, const std::string& fileName,
+                                 std::string_view firstLine) {
     Header header;
     size_t lineStart = 0;
     for (size_t line = 1;; ++line) {
         const size_t lineEnd = bytes.find('\n', lineStart);
         if (lineEnd == std::string_view::npos) {
+            if (!wholeFile) {
+                return std::nullopt;
+            }
             throwReadError(fileName, lineLocation(line), "the header ends without an END line");
         }
         const std::string_view text = trimmed(bytes.substr(lineStart, lineEnd - lineStart));
@@ -77,7 +144,22 @@ Header readHeader(std::string_view bytes, const std::string& fileName, std::stri
     }
 }
 
-void setDatatype(TupleStream& stream, const HeaderEntry& datatype) {
+// Headers are a few hundred bytes: the first piece nearly always holds all of it.
+Header readHeaderOf(const ByteSource& source, const std::string& fileName, std::string_view firstLine) {
+    std::vector<char> buffer;
+    uint64_t length = std::min<uint64_t>(source.size(), 1 << 16);
+    for (;;) {
+        const char* bytes = source.bytesAt(0, static_cast<size_t>(length), buffer);
+        const bool wholeFile = length == source.size();
+        if (std::optional<Header> header =
+                readHeader(std::string_view(bytes, static_cast<size_t>(length)), wholeFile, fileName, firstLine)) {
+            return *header;
+        }
+        length = std::min<uint64_t>(source.size(), length * 2);
+    }
+}
+
+void setDatatype(DataPart& part, const HeaderEntry& datatype) {
     const struct {
         const char* name;
         size_t valueSize;
@@ -88,22 +170,23 @@ void setDatatype(TupleStream& stream, const HeaderEntry& datatype) {
                      {"Float64BE", 8, ByteOrder::Big}};
     for (const auto& known : datatypes) {
         if (datatype.value == known.name) {
-            stream.valueSize = known.valueSize;
-            stream.order = known.order;
+            part.format.valueSize = known.valueSize;
+            part.format.order = known.order;
             return;
         }
     }
-    throwReadError(*stream.fileName, lineLocation(datatype.line),
+    throwReadError(*part.fileName, lineLocation(datatype.line),
                    datatype.value.empty() ? "the header has no datatype entry"
                                           : "datatype " + datatype.value +
                                                 " is not one of Float32LE, Float32BE, Float64LE, Float64BE");
 }
 
 // "file: . OFFSET": the data start OFFSET bytes into this same file, after the header.
-void setDataOffset(TupleStream& stream, const Header& header) {
-    const std::string& fileName = *stream.fileName;
+void setDataOffset(DataPart& part, const Header& header) {
+    const std::string& fileName = *part.fileName;
     const std::string_view entry = header.file.value;
     const std::string where = lineLocation(header.file.line);
+    const uint64_t size = part.source->size();
     if (entry.empty()) {
         throwReadError(fileName, where, "the header has no file entry");
     }
@@ -113,115 +196,362 @@ void setDataOffset(TupleStream& stream, const Header& header) {
     }
     int64_t offset = 0;
     if (!convertWholeInteger(trimmed(entry.substr(2)), offset) || offset < 0 ||
-        static_cast<uint64_t>(offset) < header.dataStart ||
-        static_cast<uint64_t>(offset) > stream.bytes.size()) {
+        static_cast<uint64_t>(offset) < header.dataStart || static_cast<uint64_t>(offset) > size) {
         throwReadError(fileName, where,
                        "file entry \"" + header.file.value + "\" does not give an offset between the end "
                        "of the header (" + std::to_string(header.dataStart) + ") and the end of "
-                       "the file (" + std::to_string(stream.bytes.size()) + ")");
+                       "the file (" + std::to_string(size) + ")");
     }
-    stream.offset = static_cast<size_t>(offset);
+    part.start = static_cast<uint64_t>(offset);
+    part.tupleCount = (size - part.start) / part.format.tupleSize();
 }
 
-TupleStream openStream(std::string_view bytes, const std::string& fileName, std::string_view firstLine,
-                       int components) {
-    TupleStream stream;
-    stream.bytes = bytes;
-    stream.fileName = &fileName;
-    stream.components = components;
-    const Header header = readHeader(bytes, fileName, firstLine);
-    setDatatype(stream, header.datatype);
-    setDataOffset(stream, header);
-    return stream;
+DataPart openPart(const ByteSource& source, const std::string& fileName, std::string_view firstLine,
+                  int components) {
+    DataPart part;
+    part.source = &source;
+    part.fileName = &fileName;
+    part.format.components = components;
+    const Header header = readHeaderOf(source, fileName, firstLine);
+    setDatatype(part, header.datatype);
+    setDataOffset(part, header);
+    return part;
 }
 
-TupleKind readTuple(TupleStream& stream, double (&values)[3]) {
-    const size_t tupleSize = stream.valueSize * static_cast<size_t>(stream.components);
-    if (stream.bytes.size() - stream.offset < tupleSize) {
-        return TupleKind::Cut;
-    }
+// Components is format.components, fixed so that the loop unrolls: this runs for every vertex.
+template <int Components>
+TupleKind readTuple(const char* at, const TupleFormat& format, double (&values)[3]) {
     int nanCount = 0;
     int infinityCount = 0;
-    for (int i = 0; i < stream.components; ++i) {
-        const char* at = stream.bytes.data() + stream.offset + stream.valueSize * static_cast<size_t>(i);
-        values[i] = stream.valueSize == 4 ? loadFloat32(at, stream.order) : loadFloat64(at, stream.order);
+    for (int i = 0; i < Components; ++i) {
+        const char* number = at + format.valueSize * static_cast<size_t>(i);
+        values[i] = format.valueSize == 4 ? loadFloat32(number, format.order) : loadFloat64(number, format.order);
         nanCount += std::isnan(values[i]) ? 1 : 0;
         infinityCount += std::isinf(values[i]) ? 1 : 0;
     }
-    const size_t tupleStart = stream.offset;
-    stream.offset += tupleSize;
-    if (nanCount == stream.components) {
+    if (nanCount == Components) {
         return TupleKind::TrackEnd;
     }
-    if (infinityCount == stream.components) {
+    if (infinityCount == Components) {
         return TupleKind::FileEnd;
     }
-    if (nanCount + infinityCount > 0) {
-        throwReadError(*stream.fileName, byteLocation(tupleStart),
-                       badPositionText(values[0], values[1], values[2]));
+    return nanCount + infinityCount > 0 ? TupleKind::Mixed : TupleKind::Vertex;
+}
+
+TupleKind readPosition(const char* at, const TupleFormat& format, double (&position)[3]) {
+    return readTuple<3>(at, format, position);
+}
+
+TupleKind readValue(const char* at, const TupleFormat& format, double (&value)[3]) {
+    return readTuple<1>(at, format, value);
+}
+
+// What stopped the reading of a block before its end, at tuple `tuple` of the file.
+struct BlockStop {
+    enum class Kind {
+        None,
+        FileEnd,
+        TracksCut,         // no whole triplet left in the ".tck" file
+        ValuesCut,         // no whole value left in the ".tsf" file
+        MixedPosition,     // a triplet of finite and non-finite numbers
+        MixedValue,
+        ValuesDoNotFollow, // a track end or file end in one file but not the other
+        PositionTooFar,    // refused by RealUnitLines::offsetVertex
+    };
+    Kind kind = Kind::None;
+    uint64_t tuple = 0;
+    size_t trackEndsBefore = 0;  // in the block, before the stop
+    double numbers[3] = {0.0, 0.0, 0.0};
+};
+
+// One block's tracks. head holds the vertices before the block's first track end (the rest of a
+// track begun in earlier blocks, or the whole block when it ends no track); tail those after its
+// last track end; tracks the non-empty tracks between.
+struct BlockTracks {
+    Polyline head;
+    bool endsTrack = false;
+    std::vector<Polyline> tracks;
+    Polyline tail;
+    size_t trackEnds = 0;
+    BlockStop stop;
+    std::exception_ptr failure;  // memory ran out, or a file shrank
+};
+
+// The two files as read together: tuple i of the values belongs to triplet i of the tracks.
+struct TckParts {
+    DataPart tracks;
+    std::optional<DataPart> values;
+};
+
+// Per thread: the buffers a file source reads into and the track being gathered.
+struct BlockScratch {
+    std::vector<char> trackBytes;
+    std::vector<char> valueBytes;
+    std::vector<LineVertex> track;
+};
+
+void closeTrack(BlockTracks& block, BlockScratch& scratch) {
+    if (!block.endsTrack) {
+        block.head.assign(scratch.track.begin(), scratch.track.end());
+        block.endsTrack = true;
+    } else if (!scratch.track.empty()) {
+        block.tracks.emplace_back(scratch.track.begin(), scratch.track.end());
     }
-    return TupleKind::Vertex;
+    scratch.track.clear();
+    ++block.trackEnds;
+}
+
+// Reads the tuples [first, last) of both files, as one pass would, up to the first stop.
+void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first, uint64_t last,
+               BlockScratch& scratch, BlockTracks& block) {
+    const DataPart& tracks = parts.tracks;
+    const size_t tupleSize = tracks.format.tupleSize();
+    const char* trackBytes = tracks.source->bytesAt(tracks.tupleOffset(first), static_cast<size_t>((last - first) * tupleSize),
+                                                    scratch.trackBytes);
+    // The values of the block, as far as the ".tsf" file holds them.
+    const char* valueBytes = nullptr;
+    uint64_t valueLast = last;
+    if (parts.values) {
+        const DataPart& values = *parts.values;
+        valueLast = std::max(first, std::min(last, values.tupleCount));
+        // None when the ".tsf" data end before the block: its start may lie past the file's end.
+        if (valueLast > first) {
+            valueBytes = values.source->bytesAt(values.tupleOffset(first),
+                                                static_cast<size_t>((valueLast - first) * values.format.tupleSize()),
+                                                scratch.valueBytes);
+        }
+    }
+    scratch.track.clear();
+    const auto stopAt = [&](BlockStop::Kind kind, uint64_t tuple, const double (&numbers)[3]) {
+        block.stop = {kind, tuple, block.trackEnds, {numbers[0], numbers[1], numbers[2]}};
+    };
+    for (uint64_t tuple = first; tuple < last && block.stop.kind == BlockStop::Kind::None; ++tuple) {
+        double position[3] = {0.0, 0.0, 0.0};
+        double value[3] = {0.0, 0.0, 0.0};
+        const TupleKind kind = readPosition(trackBytes + (tuple - first) * tupleSize, tracks.format, position);
+        if (kind == TupleKind::Mixed) {
+            stopAt(BlockStop::Kind::MixedPosition, tuple, position);
+            break;
+        }
+        TupleKind valueKind = kind;
+        if (parts.values) {
+            if (tuple >= valueLast) {
+                stopAt(BlockStop::Kind::ValuesCut, tuple, value);
+                break;
+            }
+            const TupleFormat& format = parts.values->format;
+            valueKind = readValue(valueBytes + (tuple - first) * format.tupleSize(), format, value);
+            if (valueKind == TupleKind::Mixed) {
+                stopAt(BlockStop::Kind::MixedValue, tuple, value);
+                break;
+            }
+        }
+        if (valueKind != kind) {
+            stopAt(BlockStop::Kind::ValuesDoNotFollow, tuple, value);
+        } else if (kind == TupleKind::FileEnd) {
+            stopAt(BlockStop::Kind::FileEnd, tuple, position);
+        } else if (kind == TupleKind::TrackEnd) {
+            closeTrack(block, scratch);
+        } else {
+            LineVertex vertex;
+            if (!lines.offsetVertex(position[0], position[1], position[2], value[0], vertex)) {
+                stopAt(BlockStop::Kind::PositionTooFar, tuple, position);
+            } else {
+                scratch.track.push_back(vertex);
+            }
+        }
+    }
+    Polyline& open = block.endsTrack ? block.tail : block.head;
+    open.assign(scratch.track.begin(), scratch.track.end());
+}
+
+// The first vertex of the file sets the origins of the offsets, as RealUnitLines::addVertex
+// would take them; it is found before the blocks are read on several threads. Leaves the origins
+// unset when a stop comes first (the blocks then report it).
+void setOriginsFromFirstVertex(const TckParts& parts, RealUnitLines& lines) {
+    BlockScratch scratch;
+    const DataPart& tracks = parts.tracks;
+    const uint64_t valueCount = parts.values ? parts.values->tupleCount : tracks.tupleCount;
+    constexpr uint64_t kPiece = 4096;
+    for (uint64_t first = 0; first < std::min(tracks.tupleCount, valueCount); first += kPiece) {
+        const uint64_t last = std::min({first + kPiece, tracks.tupleCount, valueCount});
+        const char* trackBytes = tracks.source->bytesAt(
+            tracks.tupleOffset(first), static_cast<size_t>((last - first) * tracks.format.tupleSize()), scratch.trackBytes);
+        for (uint64_t tuple = first; tuple < last; ++tuple) {
+            double position[3];
+            const TupleKind kind =
+                readPosition(trackBytes + (tuple - first) * tracks.format.tupleSize(), tracks.format, position);
+            if (kind == TupleKind::TrackEnd) {
+                continue;
+            }
+            double value[3] = {0.0, 0.0, 0.0};
+            TupleKind valueKind = kind;
+            if (parts.values) {
+                const DataPart& values = *parts.values;
+                const char* valueBytes = values.source->bytesAt(values.tupleOffset(tuple), values.format.tupleSize(),
+                                                                scratch.valueBytes);
+                valueKind = readValue(valueBytes, values.format, value);
+            }
+            if (kind == TupleKind::Vertex && valueKind == TupleKind::Vertex) {
+                lines.setOrigins(position[0], position[1], position[2], value[0]);
+            }
+            return;
+        }
+    }
+}
+
+void appendPiece(Polyline& open, Polyline&& piece) {
+    if (open.empty()) {
+        open = std::move(piece);
+    } else {
+        open.insert(open.end(), piece.begin(), piece.end());
+    }
+}
+
+// Ends the read at a block's stop: keeps or drops the open track, reports a cut or fails.
+void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& parts, const TckNames& names,
+                  Polyline& open, RealUnitLines& lines) {
+    using Kind = BlockStop::Kind;
+    const DataPart& tracks = parts.tracks;
+    const auto cutIn = [&](const DataPart& part) {
+        lines.reportCut(*part.fileName + ": " + byteLocation(static_cast<size_t>(part.source->size())) +
+                        ": the data end without the end marker");
+    };
+    switch (stop.kind) {
+    case Kind::None:
+        return;
+    case Kind::FileEnd:
+        // A last track without its track end is kept.
+        if (!open.empty()) {
+            lines.addPolyline(std::move(open));
+        }
+        return;
+    case Kind::TracksCut: cutIn(tracks); return;
+    case Kind::ValuesCut: cutIn(*parts.values); return;
+    case Kind::MixedPosition:
+    case Kind::PositionTooFar:
+        throwReadError(names.tracks, byteLocation(static_cast<size_t>(tracks.tupleOffset(stop.tuple))),
+                       badPositionText(stop.numbers[0], stop.numbers[1], stop.numbers[2]));
+    case Kind::MixedValue:
+        throwReadError(names.values, byteLocation(static_cast<size_t>(parts.values->tupleOffset(stop.tuple))),
+                       badPositionText(stop.numbers[0], stop.numbers[1], stop.numbers[2]));
+    case Kind::ValuesDoNotFollow:
+        throwReadError(names.values, byteLocation(static_cast<size_t>(parts.values->tupleOffset(stop.tuple))),
+                       "the values do not follow the tracks of " + names.tracks + " (track " +
+                           std::to_string(trackNumber) + ")");
+    }
+}
+
+// Joins the blocks in file order into lines, up to the first stop.
+void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const TckNames& names, RealUnitLines& lines) {
+    size_t trackCount = 0;
+    for (const BlockTracks& block : blocks) {
+        trackCount += block.tracks.size() + 2;
+    }
+    lines.reservePolylines(lines.polylineCount() + trackCount);
+    Polyline open;
+    size_t trackNumber = 1;
+    for (BlockTracks& block : blocks) {
+        if (block.failure) {
+            std::rethrow_exception(block.failure);
+        }
+        appendPiece(open, std::move(block.head));
+        if (block.endsTrack) {
+            if (!open.empty()) {
+                lines.addPolyline(std::move(open));
+            }
+            for (Polyline& track : block.tracks) {
+                lines.addPolyline(std::move(track));
+            }
+            open = std::move(block.tail);
+        }
+        if (block.stop.kind != BlockStop::Kind::None) {
+            finishAtStop(block.stop, trackNumber + block.stop.trackEndsBefore, parts, names, open, lines);
+            return;
+        }
+        trackNumber += block.trackEnds;
+        // Frees the block's list of moved tracks now rather than at the end.
+        block = BlockTracks();
+    }
+}
+
+void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& lines, LoadProgress* progress,
+               const TckReadOptions& options) {
+    setOriginsFromFirstVertex(parts, lines);
+    const uint64_t tupleCount = parts.tracks.tupleCount;
+    const uint64_t perBlock = std::max<uint64_t>(options.tuplesPerBlock, 1);
+    // One block more than the triplets fill: the place where the ".tck" file's data end.
+    const size_t blockCount = static_cast<size_t>(tupleCount / perBlock + 1);
+    std::vector<BlockTracks> blocks(blockCount);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    const size_t valueTupleSize = parts.values ? parts.values->format.tupleSize() : 0;
+    const auto work = [&] {
+        BlockScratch scratch;
+        for (size_t index = next++; index < blockCount; index = next++) {
+            if (progress != nullptr && progress->cancelRequested) {
+                cancelled = true;
+                return;
+            }
+            const uint64_t first = index * perBlock;
+            const uint64_t last = std::min(first + perBlock, tupleCount);
+            BlockTracks& block = blocks[index];
+            try {
+                readBlock(parts, lines, first, last, scratch, block);
+            } catch (...) {
+                block.failure = std::current_exception();
+            }
+            if (last == tupleCount && block.stop.kind == BlockStop::Kind::None) {
+                block.stop = {BlockStop::Kind::TracksCut, last, block.trackEnds, {}};
+            }
+            if (progress != nullptr) {
+                progress->bytesProcessed += (last - first) * (parts.tracks.format.tupleSize() + valueTupleSize);
+            }
+        }
+    };
+    const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
+    std::vector<std::thread> helpers =
+        startThreads(static_cast<unsigned>(std::min<size_t>(threadCount, blockCount) - 1), work);
+    work();
+    joinThreads(helpers);
+    if (cancelled) {
+        throw LoadCancelled();
+    }
+    joinBlocks(blocks, parts, names, lines);
+}
+
+TckParts openParts(const ByteSource& tracks, const ByteSource* values, const TckNames& names) {
+    TckParts parts{openPart(tracks, names.tracks, "mrtrix tracks", 3), std::nullopt};
+    if (values != nullptr) {
+        parts.values = openPart(*values, names.values, "mrtrix track scalars", 1);
+    }
+    return parts;
 }
 
 }  // namespace
 
-void readTckLines(std::string_view tracks, std::optional<std::string_view> values,
-                  const TckNames& names, RealUnitLines& lines) {
-    TupleStream positions = openStream(tracks, names.tracks, "mrtrix tracks", 3);
-    const bool withValues = values.has_value();
-    TupleStream scalars;
-    if (withValues) {
-        scalars = openStream(*values, names.values, "mrtrix track scalars", 1);
-    }
+void readTckLines(std::string_view tracks, std::optional<std::string_view> values, const TckNames& names,
+                  RealUnitLines& lines, const TckReadOptions& options) {
+    const MemorySource trackSource(tracks);
+    const std::optional<MemorySource> valueSource =
+        values ? std::optional<MemorySource>(MemorySource(*values)) : std::nullopt;
+    const TckParts parts = openParts(trackSource, valueSource ? &*valueSource : nullptr, names);
+    readParts(parts, names, lines, nullptr, options);
+}
 
-    // A track's polyline starts with its first vertex: a file of nothing but track ends costs no
-    // memory.
-    constexpr size_t kNoTrack = SIZE_MAX;
-    size_t track = kNoTrack;
-    size_t trackNumber = 1;
-    size_t trackLength = 0;
-    size_t previousLength = 0;
-    for (;;) {
-        double position[3] = {0.0, 0.0, 0.0};
-        double value[3] = {0.0, 0.0, 0.0};
-        const size_t positionStart = positions.offset;
-        const size_t valueStart = scalars.offset;
-        const TupleKind kind = readTuple(positions, position);
-        const TupleKind valueKind = withValues && kind != TupleKind::Cut ? readTuple(scalars, value) : kind;
-        if (kind == TupleKind::Cut || valueKind == TupleKind::Cut) {
-            const bool valuesCut = kind != TupleKind::Cut;
-            const std::string& fileName = valuesCut ? names.values : names.tracks;
-            const size_t end = valuesCut ? scalars.bytes.size() : tracks.size();
-            if (track != kNoTrack) {
-                lines.dropLastPolyline();
-            }
-            lines.reportCut(fileName + ": " + byteLocation(end) + ": the data end without the end marker");
-            return;
-        }
-        if (valueKind != kind) {
-            throwReadError(names.values, byteLocation(valueStart),
-                           "the values do not follow the tracks of " + names.tracks + " (track " +
-                               std::to_string(trackNumber) + ")");
-        }
-        if (kind == TupleKind::FileEnd) {
-            return;
-        }
-        if (kind == TupleKind::TrackEnd) {
-            previousLength = trackLength == 0 ? previousLength : trackLength;
-            track = kNoTrack;
-            ++trackNumber;
-            trackLength = 0;
-            continue;
-        }
-        if (track == kNoTrack) {
-            // Tracks of one file tend to have similar lengths: the previous one's spares most
-            // of the reallocations.
-            track = lines.startPolyline(previousLength);
-        }
-        if (!lines.addVertex(track, position[0], position[1], position[2], value[0])) {
-            throwReadError(names.tracks, byteLocation(positionStart),
-                           badPositionText(position[0], position[1], position[2]));
-        }
-        ++trackLength;
+void readTckFiles(const InputFile& tracks, const InputFile* values, const TckNames& names, RealUnitLines& lines,
+                  LoadProgress* progress, const TckReadOptions& options) {
+    const FileSource trackSource(tracks, names.tracks);
+    const std::optional<FileSource> valueSource =
+        values != nullptr ? std::optional<FileSource>(FileSource(*values, names.values)) : std::nullopt;
+    if (progress != nullptr) {
+        progress->fileSize += tracks.size() + (values != nullptr ? values->size() : 0);
+    }
+    const TckParts parts = openParts(trackSource, valueSource ? &*valueSource : nullptr, names);
+    const uint64_t before = progress != nullptr ? progress->bytesProcessed.load() : 0;
+    readParts(parts, names, lines, progress, options);
+    // The headers and what follows the data count too, so that the figure reaches fileSize.
+    if (progress != nullptr) {
+        progress->bytesProcessed = before + tracks.size() + (values != nullptr ? values->size() : 0);
     }
 }

@@ -8,11 +8,20 @@
 // (".tsf": one value per vertex); a triplet of NaNs ends a track and a triplet of infinities ends
 // the file. Tracks without a vertex are left out. Positions are taken as stored (scanner space,
 // millimetres).
+//
+// The data are read in blocks of whole tuples, which threads convert at once, each into the
+// tracks of its block (the vertices before the block's first track end and after its last one
+// are pieces of tracks that cross into the neighbouring blocks); the calling thread then joins
+// the blocks in file order. Whatever the blocks and threads, the tracks, the messages and the
+// failure are those of one pass over the file.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "data/LineFileReader.h"
+#include "data/LoadSteps.h"
 #include "data/RealUnitLines.h"
 
 // The files' own names, used in messages.
@@ -21,12 +30,27 @@ struct TckNames {
     std::string values;  // the ".tsf" file; only used when values are given
 };
 
+struct TckReadOptions {
+    uint64_t tuplesPerBlock = uint64_t(1) << 18;  // at least 1; 3 MiB of Float32 triplets
+    unsigned threadCount = 0;                     // 0: one per hardware thread
+};
+
 // Reads the tracks of `tracks` into lines, each vertex with the matching value of `values`, or 0
 // without values (no ".tsf" file). Throws std::runtime_error "<file>: <where>: <what>" for a
 // bad header (first line, missing or unknown datatype, data in another file or outside this one,
 // no END line), a triplet mixing finite and non-finite numbers, and a ".tsf" file whose tracks do
-// not have the lengths of the ".tck" tracks. When either file's data end before the end marker,
-// the tracks complete in both load and lines.reportCut says so. Peak memory: both files' bytes
-// and the polylines, whose lists may hold room for as many vertices as the track before them.
+// not have the lengths of the ".tck" tracks; the failure is the first one in file order before
+// the end marker. When either file's data end before the end marker, the tracks complete in both
+// load and lines.reportCut says so. Peak memory: the polylines (20 bytes per vertex, each list
+// allocated at its track's length) besides the bytes given.
 void readTckLines(std::string_view tracks, std::optional<std::string_view> values,
-                  const TckNames& names, RealUnitLines& lines);
+                  const TckNames& names, RealUnitLines& lines, const TckReadOptions& options = {});
+
+// The same for the open files, read in blocks, so that the files are never held whole: peak
+// memory is the polylines (20 bytes per vertex, 24 per track and 24 more while the blocks are
+// joined) plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
+// converted to bytesProcessed; a cancellation is seen before each block, and throws LoadCancelled
+// once the running blocks are done. A file that shrinks while it is read fails with "<file>: byte
+// N: the file ended while it was read".
+void readTckFiles(const InputFile& tracks, const InputFile* values, const TckNames& names, RealUnitLines& lines,
+                  LoadProgress* progress, const TckReadOptions& options = {});

@@ -47,21 +47,34 @@ void appendNumbers(std::string& out, const TckLayout& layout, std::initializer_l
 
 }  // namespace
 
-TckFileBytes tckFileBytes(const WrittenLines& lines, TckDatatype datatype) {
+TckFileBytes tckHeaders(size_t trackCount, TckDatatype datatype) {
+    const char* name = tckLayoutOf(datatype).name;
+    return {mrtrixHeader("mrtrix tracks", trackCount, name), mrtrixHeader("mrtrix track scalars", trackCount, name)};
+}
+
+void appendTckTrack(TckFileBytes& files, const WrittenPolyline& track, TckDatatype datatype) {
     const TckLayout layout = tckLayoutOf(datatype);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double infinity = std::numeric_limits<double>::infinity();
-    TckFileBytes files{mrtrixHeader("mrtrix tracks", lines.polylines.size(), layout.name),
-                       mrtrixHeader("mrtrix track scalars", lines.polylines.size(), layout.name)};
-    for (const WrittenPolyline& polyline : lines.polylines) {
-        for (const WrittenVertex& vertex : polyline) {
-            appendNumbers(files.tracks, layout, {vertex.position[0], vertex.position[1], vertex.position[2]});
-            appendNumbers(files.values, layout, {vertex.value});
-        }
-        appendNumbers(files.tracks, layout, {nan, nan, nan});
-        appendNumbers(files.values, layout, {nan});
+    for (const WrittenVertex& vertex : track) {
+        appendNumbers(files.tracks, layout, {vertex.position[0], vertex.position[1], vertex.position[2]});
+        appendNumbers(files.values, layout, {vertex.value});
     }
+    appendNumbers(files.tracks, layout, {nan, nan, nan});
+    appendNumbers(files.values, layout, {nan});
+}
+
+void appendTckEnd(TckFileBytes& files, TckDatatype datatype) {
+    const TckLayout layout = tckLayoutOf(datatype);
+    const double infinity = std::numeric_limits<double>::infinity();
     appendNumbers(files.tracks, layout, {infinity, infinity, infinity});
     appendNumbers(files.values, layout, {infinity});
+}
+
+TckFileBytes tckFileBytes(const WrittenLines& lines, TckDatatype datatype) {
+    TckFileBytes files = tckHeaders(lines.polylines.size(), datatype);
+    for (const WrittenPolyline& polyline : lines.polylines) {
+        appendTckTrack(files, polyline, datatype);
+    }
+    appendTckEnd(files, datatype);
     return files;
 }

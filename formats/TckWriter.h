@@ -16,3 +16,9 @@ struct TckFileBytes {
 };
 
 TckFileBytes tckFileBytes(const WrittenLines& lines, TckDatatype datatype);
+
+// The same bytes piece by piece, for files too large to build whole: the headers (their "count"
+// is trackCount), then each track, then the end markers.
+TckFileBytes tckHeaders(size_t trackCount, TckDatatype datatype);
+void appendTckTrack(TckFileBytes& files, const WrittenPolyline& track, TckDatatype datatype);
+void appendTckEnd(TckFileBytes& files, TckDatatype datatype);

@@ -363,37 +363,64 @@ void readGroups(const TrxArchive& archive, const Counts& counts, RealUnitLines& 
     }
 }
 
-// The per-vertex array the values come from, or none; lists the value arrays in lines.
-std::optional<ArrayFile> chooseValues(const TrxArchive& archive, const Counts& counts,
-                                      const std::string& valueName, RealUnitLines& lines) {
+// Where the data values come from: a per-vertex array, or a per-polyline one whose value every
+// vertex of the polyline takes (so the per-polyline colour modes show it as it is), or neither.
+struct ValueSource {
+    std::optional<ArrayFile> perVertex;
+    std::optional<ArrayFile> perPolyline;
+};
+
+// Lists the value arrays in lines (dpv first, then dps, each in name order) and picks the one named
+// valueName, by default the first dpv, else the first dps.
+ValueSource chooseValues(const TrxArchive& archive, const Counts& counts, const std::string& valueName,
+                         RealUnitLines& lines) {
     std::vector<std::string> names;
-    std::optional<ArrayFile> chosen;
-    for (const ArrayFile& array : arraysIn(archive, "dpv")) {
-        if (warnIfSeveralComponents(array, lines, archive.fileName())) {
-            continue;
-        }
-        names.push_back(array.name);
-        if (!chosen && (valueName.empty() || array.name == valueName)) {
-            chosen = array;
+    ValueSource source;
+    for (const char* folder : {"dpv", "dps"}) {
+        const bool perVertex = std::string(folder) == "dpv";
+        for (const ArrayFile& array : arraysIn(archive, folder)) {
+            // A dps array of several components is warned about where the dps arrays are read.
+            if (perVertex ? warnIfSeveralComponents(array, lines, archive.fileName()) : array.components != 1) {
+                continue;
+            }
+            names.push_back(array.name);
+            const bool chosen = source.perVertex || source.perPolyline;
+            if (!chosen && (valueName.empty() || array.name == valueName)) {
+                (perVertex ? source.perVertex : source.perPolyline) = array;
+            }
         }
     }
-    if (!chosen && !valueName.empty()) {
+    if (!source.perVertex && !source.perPolyline && !valueName.empty()) {
         std::string list;
         for (const std::string& name : names) {
             list += (list.empty() ? "" : ", ") + name;
         }
-        throw std::runtime_error(archive.fileName() + ": no per-vertex values named " + valueName + " (dpv: " +
+        throw std::runtime_error(archive.fileName() + ": no values named " + valueName + " (dpv and dps: " +
                                  (list.empty() ? "none" : list) + ")");
     }
-    if (chosen) {
-        checkSize(archive, *chosen, counts.vertices, "values");
+    if (source.perVertex) {
+        checkSize(archive, *source.perVertex, counts.vertices, "values");
     }
+    if (source.perPolyline) {
+        checkSize(archive, *source.perPolyline, counts.streamlines, "values");
+    }
+    const std::optional<ArrayFile>& chosen = source.perVertex ? source.perVertex : source.perPolyline;
     lines.setValueChoice(std::move(names), chosen ? chosen->name : std::string());
-    return chosen;
+    return source;
+}
+
+std::vector<double> readPolylineArray(const TrxArchive& archive, const ArrayFile& array, const Counts& counts,
+                                      LoadProgress* progress) {
+    NumberReader reader(archive, array, progress);
+    std::vector<double> values;
+    for (uint64_t i = 0; i < counts.streamlines; ++i) {
+        values.push_back(reader.nextNumber());
+    }
+    return values;
 }
 
 void readVertices(const TrxArchive& archive, const Counts& counts, const std::vector<uint64_t>& offsets,
-                  const std::optional<ArrayFile>& valueArray, RealUnitLines& lines, LoadProgress* progress) {
+                  const ValueSource& source, RealUnitLines& lines, LoadProgress* progress) {
     const ArrayFile positionArray = topLevelArray(archive, "positions");
     if (positionArray.components != 3 || positionArray.type->kind != NumberKind::Float) {
         throwEntryError(archive, positionArray.entry->name, "positions are 3 components of float16, float32 or float64");
@@ -401,9 +428,11 @@ void readVertices(const TrxArchive& archive, const Counts& counts, const std::ve
     checkSize(archive, positionArray, counts.vertices, "vertices");
     NumberReader positions(archive, positionArray, progress);
     std::optional<NumberReader> values;
-    if (valueArray) {
-        values.emplace(archive, *valueArray, progress);
+    if (source.perVertex) {
+        values.emplace(archive, *source.perVertex, progress);
     }
+    const std::vector<double> polylineValues =
+        source.perPolyline ? readPolylineArray(archive, *source.perPolyline, counts, progress) : std::vector<double>();
     lines.reservePolylines(offsets.size() - 1);
     for (size_t streamline = 0; streamline + 1 < offsets.size(); ++streamline) {
         const uint64_t first = offsets[streamline];
@@ -413,7 +442,8 @@ void readVertices(const TrxArchive& archive, const Counts& counts, const std::ve
             const double x = positions.nextNumber();
             const double y = positions.nextNumber();
             const double z = positions.nextNumber();
-            const double value = values ? values->nextNumber() : 0.0;
+            const double value = values ? values->nextNumber()
+                                 : polylineValues.empty() ? 0.0 : polylineValues[streamline];
             if (!lines.addVertex(index, x, y, z, value)) {
                 throwEntryError(archive, positionArray.entry->name,
                                 "vertex " + std::to_string(vertex) + ": " + badPositionText(x, y, z));
@@ -589,7 +619,7 @@ void readTrxLines(const TrxArchive& archive, const std::string& valueName, RealU
                   LoadProgress* progress) {
     const Counts counts = readHeader(archive, progress);
     const std::vector<uint64_t> offsets = readOffsets(archive, counts, progress);
-    const std::optional<ArrayFile> values = chooseValues(archive, counts, valueName, lines);
+    const ValueSource values = chooseValues(archive, counts, valueName, lines);
     readPolylineValues(archive, counts, lines, progress);
     readGroups(archive, counts, lines, progress);
     readVertices(archive, counts, offsets, values, lines, progress);

@@ -14,9 +14,12 @@
 //
 // Each streamline becomes a polyline; streamlines without a vertex are left out, and with them
 // their per-streamline values and their places in groups. The value arrays are the one-component
-// "dpv" arrays in name order, the data value the first of them or the one named by the caller (0
-// without one). The one-component "dps" arrays become the dataset's polylineValues and the groups
-// its groups, both in name order; arrays of several components are skipped with a warning.
+// "dpv" arrays in name order, then the one-component "dps" arrays in name order; the data value is
+// the one named by the caller, by default the first dpv, else the first dps, else 0. A dps array
+// chosen gives every vertex of a polyline the polyline's value, so that the data and per-polyline
+// colour modes show it. The one-component "dps" arrays also become the dataset's polylineValues
+// and the groups its groups, both in name order; arrays of several components are skipped with a
+// warning.
 
 #include <cstdint>
 #include <filesystem>

@@ -116,6 +116,18 @@ void fillClipping(FrameConstants& constants, const FlyCamera& camera, const Rend
     }
 }
 
+// A tile in the picture's grid sees the whole picture's projection, so half a pixel is measured
+// against the picture's rows; any other frame's projection spans the frame.
+void fillPictureGrid(FrameConstants& constants, const PictureLayout& picture, int32_t height) {
+    if (picture.tubesInPictureGrid) {
+        constants.kBufferOrigin[0] = static_cast<float>(picture.left);
+        constants.kBufferOrigin[1] = static_cast<float>(picture.top);
+        constants.projectionHeight = constants.pictureHeight;
+    } else {
+        constants.projectionHeight = static_cast<float>(height);
+    }
+}
+
 }  // namespace
 
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
@@ -134,6 +146,7 @@ FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings&
     constants.transparentBackground = widened(picture.transparentBackground);
     constants.pictureTop = static_cast<float>(picture.top);
     constants.pictureHeight = static_cast<float>(picture.height > 0 ? picture.height : height);
+    fillPictureGrid(constants, picture, height);
     fillLighting(constants, settings);
     fillTubeMapping(constants, settings);
     constants.maxSegmentLength = lengths.maxSegmentLength;

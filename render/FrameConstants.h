@@ -39,7 +39,10 @@ struct FrameConstants {
     float pictureHeight;  // rows of the whole picture; the background gradient spans them
     float radiusLow;   // staticRadius while radiusMode is Static, else radiusBounds low
     float radiusHigh;  // radiusBounds high in every mode
-    float padding5[2];
+    // The tube pass's pixel that is this frame's first (top-left) pixel: (left, top) of a tile
+    // whose tubes are drawn in the whole picture's pixel grid, else (0, 0). The k-buffer holds
+    // this frame's pixels only.
+    float kBufferOrigin[2];
     uint32_t billboardClipping;
     uint32_t billboardShading;
     uint32_t colorMode;
@@ -51,7 +54,7 @@ struct FrameConstants {
     float maxNeighbourLengthSum;  // the scene's, in the common frame (SceneLengths)
     uint32_t colorMap;            // a ColorMap value
     uint32_t invertColorMap;
-    float padding6;
+    float projectionHeight;  // rows the projection's y range spans in the tube pass (widening to half a pixel)
     float minPolylineLength;  // the scene's shortest and longest polylines, in the common frame
     float maxPolylineLength;
     float padding7[2];
@@ -95,7 +98,7 @@ static_assert(offsetof(FrameConstants, pictureTop) == 0x138, "pictureTop");
 static_assert(offsetof(FrameConstants, pictureHeight) == 0x13C, "pictureHeight");
 static_assert(offsetof(FrameConstants, radiusLow) == 0x140, "radiusLow");
 static_assert(offsetof(FrameConstants, radiusHigh) == 0x144, "radiusHigh");
-static_assert(offsetof(FrameConstants, padding5) == 0x148, "padding5");
+static_assert(offsetof(FrameConstants, kBufferOrigin) == 0x148, "kBufferOrigin");
 static_assert(offsetof(FrameConstants, billboardClipping) == 0x150, "billboardClipping");
 static_assert(offsetof(FrameConstants, billboardShading) == 0x154, "billboardShading");
 static_assert(offsetof(FrameConstants, colorMode) == 0x158, "colorMode");
@@ -107,7 +110,7 @@ static_assert(offsetof(FrameConstants, maxSegmentLength) == 0x16C, "maxSegmentLe
 static_assert(offsetof(FrameConstants, maxNeighbourLengthSum) == 0x170, "maxNeighbourLengthSum");
 static_assert(offsetof(FrameConstants, colorMap) == 0x174, "colorMap");
 static_assert(offsetof(FrameConstants, invertColorMap) == 0x178, "invertColorMap");
-static_assert(offsetof(FrameConstants, padding6) == 0x17C, "padding6");
+static_assert(offsetof(FrameConstants, projectionHeight) == 0x17C, "projectionHeight");
 static_assert(offsetof(FrameConstants, minPolylineLength) == 0x180, "minPolylineLength");
 static_assert(offsetof(FrameConstants, maxPolylineLength) == 0x184, "maxPolylineLength");
 static_assert(offsetof(FrameConstants, padding7) == 0x188, "padding7");
@@ -150,6 +153,12 @@ struct PictureLayout {
     int32_t top = 0;     // rows of the whole picture above the frame's top row (a tile's offset)
     int32_t height = 0;  // rows of the whole picture; 0: the frame's own height
     bool transparentBackground = false;  // no background: the picture's alpha is the tubes' coverage
+    // Set for a tile drawn with the whole picture's projection: the tube pass rasterises in the
+    // picture's pixel grid (its pixels exactly as the whole picture's), and the k-buffer's first
+    // pixel is the picture's pixel (left, top).
+    bool tubesInPictureGrid = false;
+    int32_t left = 0;    // columns of the whole picture left of the frame's first column
+    int32_t width = 0;   // columns of the whole picture; 0: the frame's own width
 };
 
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,

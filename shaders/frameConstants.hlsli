@@ -30,7 +30,7 @@ cbuffer FrameConstants : register(b0)
     float pictureHeight;
     float radiusLow;
     float radiusHigh;
-    float2 padding5;
+    float2 kBufferOrigin;
     uint billboardClipping;
     uint billboardShading;
     uint colorMode;
@@ -42,7 +42,7 @@ cbuffer FrameConstants : register(b0)
     float maxNeighbourLengthSum;
     uint colorMap;
     uint invertColorMap;
-    float padding6;
+    float projectionHeight;
     float minPolylineLength;
     float maxPolylineLength;
     float2 padding7;

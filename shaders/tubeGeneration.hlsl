@@ -321,7 +321,7 @@ float jointReach(float3 plane, float3 direction)
 void widenToHalfAPixel(float3 centre, inout float radius, inout float alpha)
 {
     float viewDepth = dot(centre - cameraPosition.xyz, cameraForward.xyz);
-    float halfAPixel = viewDepth / (abs(projection[1][1]) * max(screenHeight, 1.0));
+    float halfAPixel = viewDepth / (abs(projection[1][1]) * max(projectionHeight, 1.0));
     if (radius < halfAPixel)
     {
         alpha *= radius / halfAPixel;
@@ -621,6 +621,8 @@ float4 PSMain(TubeFragment input) : SV_Target
     float4 baseColor = lerp(input.startColor, input.endColor, alongFraction);
     float3 litColor = saturate(phong(baseColor.rgb, normal, -ray));
     float depth = max(dot(surface - cameraPosition.xyz, cameraForward.xyz), 0.0);
-    insertFragment(uint2(input.position.xy), asuint(depth), packColor(float4(litColor, baseColor.a)));
+    // A pixel left of or above the frame wraps round to a huge index, which insertFragment drops.
+    uint2 pixel = uint2(int2(input.position.xy) - int2(kBufferOrigin));
+    insertFragment(pixel, asuint(depth), packColor(float4(litColor, baseColor.a)));
     return float4(litColor, baseColor.a);
 }

@@ -31,6 +31,24 @@ void writeBytesToFile(const std::string& path, const std::string& bytes) {
     if (std::fclose(file) != 0 || !written) throwWriteError(path);
 }
 
+StreamedFile::StreamedFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ == nullptr) throwWriteError(path_);
+}
+
+StreamedFile::~StreamedFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void StreamedFile::write(const std::string& bytes) {
+    writeText(file_, bytes, path_);
+}
+
+void StreamedFile::close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) throwWriteError(path_);
+}
+
 LineFileSummary writeLineFile(const std::string& path, const SceneOptions& options) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) throwWriteError(path);

@@ -4,6 +4,7 @@
 // the whole file, LF line ends, numbers with six decimals.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "formats/ObjWriter.h"
@@ -22,6 +23,23 @@ struct LineFileSummary {
 // Writes bytes to path (created or truncated). Throws std::runtime_error naming the path when the
 // file cannot be opened or written.
 void writeBytesToFile(const std::string& path, const std::string& bytes);
+
+// A file written piece by piece, created or truncated when made. Failures throw
+// std::runtime_error naming the path; close reports those of the last bytes.
+class StreamedFile {
+public:
+    explicit StreamedFile(const std::string& path);
+    ~StreamedFile();
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+
+    void write(const std::string& bytes);
+    void close();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
 
 // Generates the scene and writes it to path (created or truncated), streaming, so that files of
 // hundreds of megabytes need little memory. Throws std::runtime_error naming the path when the

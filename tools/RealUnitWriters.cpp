@@ -36,17 +36,22 @@ std::vector<GeneratedPolyline> generateAll(const SceneOptions& options) {
     return polylines;
 }
 
+WrittenPolyline polylineInFileUnits(const GeneratedPolyline& polyline) {
+    WrittenPolyline written;
+    for (const GeneratedVertex& generated : polyline) {
+        const FileVertex vertex = inFileUnits(generated);
+        written.push_back({{vertex.position[0], vertex.position[1], vertex.position[2]}, vertex.value});
+    }
+    return written;
+}
+
 }  // namespace
 
 WrittenLines sceneInFileUnits(const std::vector<GeneratedPolyline>& polylines) {
     WrittenLines lines;
     lines.valueName = "data";
     for (const GeneratedPolyline& polyline : polylines) {
-        WrittenPolyline& written = lines.polylines.emplace_back();
-        for (const GeneratedVertex& generated : polyline) {
-            const FileVertex vertex = inFileUnits(generated);
-            written.push_back({{vertex.position[0], vertex.position[1], vertex.position[2]}, vertex.value});
-        }
+        lines.polylines.push_back(polylineInFileUnits(polyline));
     }
     return lines;
 }
@@ -81,6 +86,40 @@ std::string csvFileBytes(const std::vector<GeneratedPolyline>& polylines) {
     return out;
 }
 
+namespace {
+
+// Track by track: the whole-brain benchmark file of 10^8 vertices would take gigabytes built whole.
+LineFileSummary writeTckScene(const std::string& path, const SceneOptions& options) {
+    constexpr size_t kFlushSize = size_t(1) << 20;
+    constexpr TckDatatype kDatatype = TckDatatype::Float32LE;
+    StreamedFile tracks(path);
+    StreamedFile values(std::filesystem::path(path).replace_extension(".tsf").string());
+    // Every scene gives exactly polylineCount polylines.
+    TckFileBytes files = tckHeaders(options.polylineCount, kDatatype);
+    LineFileSummary summary;
+    const auto flush = [&] {
+        tracks.write(files.tracks);
+        values.write(files.values);
+        summary.byteCount += files.tracks.size();
+        files = TckFileBytes();
+    };
+    generateScene(options, [&](const GeneratedPolyline& polyline) {
+        appendTckTrack(files, polylineInFileUnits(polyline), kDatatype);
+        summary.polylineCount += 1;
+        summary.vertexCount += polyline.size();
+        if (files.tracks.size() >= kFlushSize) {
+            flush();
+        }
+    });
+    appendTckEnd(files, kDatatype);
+    flush();
+    tracks.close();
+    values.close();
+    return summary;
+}
+
+}  // namespace
+
 LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& options) {
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".obj") {
@@ -89,6 +128,9 @@ LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& opti
     const bool known = extension == ".vtk" || extension == ".tck" || extension == ".trk" || extension == ".csv";
     if (!known) {
         throw std::invalid_argument("FILE must end in .obj, .vtk, .tck, .trk or .csv: " + path);
+    }
+    if (extension == ".tck") {
+        return writeTckScene(path, options);
     }
     const std::vector<GeneratedPolyline> polylines = generateAll(options);
     LineFileSummary summary;
@@ -99,10 +141,6 @@ LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& opti
     std::string bytes;
     if (extension == ".vtk") {
         bytes = vtkFileBytes(polylines, VtkWriteOptions());
-    } else if (extension == ".tck") {
-        TckFileBytes files = tckFileBytes(polylines, TckDatatype::Float32LE);
-        writeBytesToFile(std::filesystem::path(path).replace_extension(".tsf").string(), files.values);
-        bytes = std::move(files.tracks);
     } else if (extension == ".trk") {
         bytes = trkFileBytes(polylines, ByteOrder::Little);
     } else {

@@ -31,7 +31,8 @@ std::string csvFileBytes(const std::vector<GeneratedPolyline>& polylines);
 // Generates the scene and writes it in the type that path's extension names (".obj", ".vtk",
 // ".tck", ".trk", ".csv"), with the default options above (binary VTK 5.1 with float points,
 // Float32LE, little-endian); a ".tck" file gets its ".tsf" file beside it (byteCount counts the
-// ".tck" file only). Scenes for the real-unit types are built in memory first: about 32 bytes per
-// vertex and the file's bytes. Throws std::invalid_argument for another extension and
-// std::runtime_error naming the path when a file cannot be written.
+// ".tck" file only). Scenes for the other real-unit types are built in memory first: about 32
+// bytes per vertex and the file's bytes; ".tck" and ".tsf" files are written track by track.
+// Throws std::invalid_argument for another extension and std::runtime_error naming the path when
+// a file cannot be written.
 LineFileSummary writeSceneFile(const std::string& path, const SceneOptions& options);

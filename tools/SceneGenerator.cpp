@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -245,11 +246,94 @@ void generateSynthetic(const SceneOptions& options, const PolylineSink& sink) {
     }
 }
 
+// The outline of the brain scene: an ellipsoid about the cube's centre, wider front to back (z)
+// than across (x) and up (y), as a brain is.
+constexpr Vec3 kBrainCentre{0.5, 0.5, 0.5};
+constexpr Vec3 kBrainSemiAxes{0.45, 0.38, 0.48};
+
+// A point towards direction (a unit vector) from the centre, at a random fraction of the way to
+// the outline between the two depths.
+Vec3 insideBrain(Random& random, Vec3 direction, double minimumDepth, double maximumDepth) {
+    const double depth = uniform(random, minimumDepth, maximumDepth);
+    return {kBrainCentre.x + kBrainSemiAxes.x * direction.x * depth,
+            kBrainCentre.y + kBrainSemiAxes.y * direction.y * depth,
+            kBrainCentre.z + kBrainSemiAxes.z * direction.z * depth};
+}
+
+// A fibre bundle of the brain scene: a quadratic Bezier curve from one point near the outline to
+// another roughly across the brain, through a point deep inside, so that bundles cross in the
+// middle and never double back sharply. The curve lies in one
+// plane, whose normal is therefore across the bundle all along it.
+struct BrainBundle {
+    Vec3 start, control, end;
+    Vec3 planeNormal;
+    double radius;
+    double baseValue;  // the bundle's typical data value (as anisotropy differs between tracts)
+
+    Vec3 at(double s) const {
+        return start * ((1 - s) * (1 - s)) + control * (2 * s * (1 - s)) + end * (s * s);
+    }
+    Vec3 tangent(double s) const {
+        return normalized((control + start * -1.0) * (2 * (1 - s)) + (end + control * -1.0) * (2 * s));
+    }
+};
+
+BrainBundle randomBrainBundle(Random& random) {
+    BrainBundle bundle;
+    const Vec3 outwards = randomDirection(random);
+    const Vec3 across = normalized(outwards * -1.0 + randomDirection(random) * 0.7);
+    bundle.start = insideBrain(random, outwards, 0.6, 0.95);
+    bundle.end = insideBrain(random, across, 0.6, 0.95);
+    bundle.control = insideBrain(random, randomDirection(random), 0.0, 0.3);
+    const Vec3 normal = cross(bundle.end + bundle.start * -1.0, bundle.control + bundle.start * -1.0);
+    // Three points in a line (never seen, but possible) have no plane: any direction across will do.
+    bundle.planeNormal = dot(normal, normal) > 1e-12 ? normalized(normal)
+                                                     : normalized(cross(bundle.tangent(0.5), randomDirection(random)));
+    bundle.radius = uniform(random, 0.015, 0.05);
+    bundle.baseValue = uniform(random, 0.25, 0.75);
+    return bundle;
+}
+
+void generateBrain(const SceneOptions& options, const PolylineSink& sink) {
+    Random random{options.seed};
+    constexpr uint32_t kBundleCount = 48;
+    std::vector<BrainBundle> bundles;
+    for (uint32_t b = 0; b < kBundleCount; ++b) bundles.push_back(randomBrainBundle(random));
+    const uint32_t longest = std::max(1u, options.verticesPerPolyline);
+    const uint32_t shortest = std::max(1u, longest / 4);
+    GeneratedPolyline polyline;
+    for (uint32_t i = 0; i < options.polylineCount; ++i) {
+        const BrainBundle& bundle = bundles[nextBits(random) % kBundleCount];
+        const uint32_t count = shortest + static_cast<uint32_t>(nextBits(random) % (longest - shortest + 1));
+        // The longest streamlines span most of their bundle; the vertices are evenly spaced in s.
+        const double span = 0.95 * count / std::max(longest, 1u);
+        const double first = uniform(random, 0.0, 1.0 - span);
+        // Square root: streamlines spread evenly over the bundle's cross-section.
+        const double radial = std::sqrt(uniform(random, 0.0, 1.0));
+        const double angle = uniform(random, 0.0, 2 * pi);
+        const double twist = uniform(random, -1.0, 1.0);
+        const double wobbleWaves = uniform(random, 1.0, 4.0);
+        const double wobblePhase = uniform(random, 0.0, 2 * pi);
+        polyline.clear();
+        for (uint32_t k = 0; k < count; ++k) {
+            const double s = first + span * along(k, count);
+            const Vec3 across = normalized(cross(bundle.tangent(s), bundle.planeNormal));
+            const double turned = angle + twist * pi * s;
+            const double offset = bundle.radius * radial + 0.003 * std::sin(2 * pi * wobbleWaves * s + wobblePhase);
+            const Vec3 p = bundle.at(s) + bundle.planeNormal * (offset * std::cos(turned)) +
+                           across * (offset * std::sin(turned));
+            const double data = bundle.baseValue + 0.15 * std::sin(2 * pi * s + angle) - 0.1 * radial;
+            polyline.push_back({p.x, p.y, p.z, clampUnit(data)});
+        }
+        sink(polyline);
+    }
+}
+
 }  // namespace
 
 bool parseSceneKind(std::string_view name, SceneKind& kind) {
     for (SceneKind candidate :
-         {SceneKind::Helices, SceneKind::Swirl, SceneKind::Bundle, SceneKind::Synthetic}) {
+         {SceneKind::Helices, SceneKind::Swirl, SceneKind::Bundle, SceneKind::Synthetic, SceneKind::Brain}) {
         if (name == sceneKindName(candidate)) {
             kind = candidate;
             return true;
@@ -264,6 +348,7 @@ const char* sceneKindName(SceneKind kind) {
     case SceneKind::Swirl: return "swirl";
     case SceneKind::Bundle: return "bundle";
     case SceneKind::Synthetic: return "synthetic";
+    case SceneKind::Brain: return "brain";
     }
     return "";
 }
@@ -274,6 +359,7 @@ SceneOptions defaultSceneOptions(SceneKind kind) {
     case SceneKind::Swirl: return {kind, 100, 250, 1};
     case SceneKind::Bundle: return {kind, 150, 120, 1};
     case SceneKind::Synthetic: return {kind, 10000, 100, 1};
+    case SceneKind::Brain: return {kind, 10000, 200, 1};
     }
     return {};
 }
@@ -284,5 +370,6 @@ void generateScene(const SceneOptions& options, const PolylineSink& sink) {
     case SceneKind::Swirl: generateSwirl(options, sink); break;
     case SceneKind::Bundle: generateBundle(options, sink); break;
     case SceneKind::Synthetic: generateSynthetic(options, sink); break;
+    case SceneKind::Brain: generateBrain(options, sink); break;
     }
 }

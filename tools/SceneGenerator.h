@@ -16,13 +16,17 @@ enum class SceneKind {
                 // side (the fit of real-unit files, so every file type shows the same picture)
     Bundle,     // a twisting bundle of fibres along a curved backbone; data varies along and across
     Synthetic,  // smooth random walks, for large benchmark files
+    Brain,      // a whole-brain tractogram, roughly: streamlines of 48 crossing fibre bundles
+                // inside a brain-shaped ellipsoid, of between a quarter of the vertices per
+                // polyline and all of them (50 to 200 by default)
 };
 
 struct SceneOptions {
     SceneKind kind = SceneKind::Helices;
     uint32_t polylineCount = 0;
     // Exact vertex count of every polyline, except for Swirl, where it is the maximum: a
-    // streamline ends early when it leaves the unit cube.
+    // streamline ends early when it leaves the unit cube, and Brain, where it is the maximum of
+    // counts that vary from a quarter of it up.
     uint32_t verticesPerPolyline = 0;
     uint64_t seed = 1;
 };
@@ -37,7 +41,7 @@ using GeneratedPolyline = std::vector<GeneratedVertex>;
 // Receives each polyline once, in order; the reference is valid only during the call.
 using PolylineSink = std::function<void(const GeneratedPolyline&)>;
 
-// "helices", "swirl", "bundle" or "synthetic"; false (kind untouched) for any other name.
+// "helices", "swirl", "bundle", "synthetic" or "brain"; false (kind untouched) for any other name.
 bool parseSceneKind(std::string_view name, SceneKind& kind);
 const char* sceneKindName(SceneKind kind);
 
@@ -46,5 +50,6 @@ SceneOptions defaultSceneOptions(SceneKind kind);
 
 // Calls sink for each of the scene's polylineCount polylines. Helices, Bundle and Synthetic
 // polylines have exactly verticesPerPolyline vertices; a Swirl streamline has between 1 and
-// verticesPerPolyline (0 when verticesPerPolyline is 0).
+// verticesPerPolyline (0 when verticesPerPolyline is 0); a Brain streamline between
+// max(1, verticesPerPolyline / 4) and verticesPerPolyline (at least 1).
 void generateScene(const SceneOptions& options, const PolylineSink& sink);

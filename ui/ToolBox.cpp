@@ -244,6 +244,65 @@ void drawRecentFileItems(UserAction purpose) {
     }
 }
 
+// The largest side a screenshot may be asked for: 4x a 4K screen.
+constexpr int32_t largestScreenshotSide = 16384;
+
+void askForScreenshotOfSize(int32_t width, int32_t height) {
+    UserRequest request;
+    request.action = UserAction::SaveScreenshotAs;
+    request.width = std::clamp(width, 1, largestScreenshotSide);
+    request.height = std::clamp(height, 1, largestScreenshotSide);
+    requests.push_back(std::move(request));
+}
+
+// A multiple of the client size, or a size typed in (the client size until then).
+void drawSaveAsMenu() {
+    if (!ImGui::BeginMenu("Save Screenshot As")) {
+        return;
+    }
+    for (const int32_t scale : {1, 2, 4}) {
+        const std::string label = std::to_string(scale) + "x";
+        const std::string size = std::to_string(clientWidth * scale) + " x " + std::to_string(clientHeight * scale);
+        if (ImGui::MenuItem(label.c_str(), size.c_str(), false, clientWidth > 0 && clientHeight > 0)) {
+            askForScreenshotOfSize(clientWidth * scale, clientHeight * scale);
+        }
+    }
+    ImGui::Separator();
+    static int typedSize[2] = {0, 0};
+    if (typedSize[0] <= 0 || typedSize[1] <= 0) {
+        typedSize[0] = std::max(clientWidth, 1);
+        typedSize[1] = std::max(clientHeight, 1);
+    }
+    ImGui::InputInt2("Size", typedSize);
+    if (ImGui::Button("Save")) {
+        askForScreenshotOfSize(typedSize[0], typedSize[1]);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndMenu();
+}
+
+// The movie's length and rate; it is saved next to the data as screenshots are.
+void drawTurntableMenu() {
+    if (!ImGui::BeginMenu("Record Turntable")) {
+        return;
+    }
+    static float seconds = 4.0f;
+    static int framesPerSecond = 30;
+    ImGui::InputFloat("Seconds", &seconds, 1.0f, 5.0f, "%.1f");
+    ImGui::InputInt("Frames per second", &framesPerSecond);
+    seconds = std::clamp(seconds, 0.1f, 600.0f);
+    framesPerSecond = std::clamp(framesPerSecond, 1, 120);
+    if (ImGui::Button("Record")) {
+        UserRequest request;
+        request.action = UserAction::RecordTurntable;
+        request.seconds = seconds;
+        request.framesPerSecond = framesPerSecond;
+        requests.push_back(std::move(request));
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndMenu();
+}
+
 void drawFileMenu() {
     if (!ImGui::BeginMenu("File")) {
         return;
@@ -259,6 +318,8 @@ void drawFileMenu() {
     if (ImGui::MenuItem("Save Screenshot", "F12")) {
         ask(UserAction::SaveScreenshot);
     }
+    drawSaveAsMenu();
+    drawTurntableMenu();
     ImGui::Separator();
     drawRecentFileItems(UserAction::LoadFile);
     if (!recentFiles.empty() && ImGui::BeginMenu("Add Recent File")) {
@@ -351,6 +412,21 @@ void drawLoadProgress(const std::optional<LoadFigures>& loading) {
     ImGui::Separator();
 }
 
+void drawPictureProgress(const std::optional<PictureProgress>& picture) {
+    if (!picture) {
+        return;
+    }
+    const float fraction = picture->total > 0 ? float(double(picture->done) / double(picture->total)) : 0.0f;
+    char overlay[64];
+    std::snprintf(overlay, sizeof overlay, "%zu / %zu", picture->done, picture->total);
+    ImGui::TextUnformatted(picture->what.c_str());
+    ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), overlay);
+    if (ImGui::Button("Cancel##picture")) {
+        ask(UserAction::CancelPicture);
+    }
+    ImGui::Separator();
+}
+
 // A section of settings under a collapsing header.
 void drawSettingsSection(const char* header, ImGuiTreeNodeFlags flags, const char* idScope) {
     if (beginSection(header, flags, idScope)) {
@@ -410,6 +486,7 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawMenuBar(view.scene);
     drawMessages(view.messages);
     drawLoadProgress(view.loading);
+    drawPictureProgress(view.picture);
     drawSettingsSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG");
     drawSettingsSection("Debug Properties", 0, nullptr);
     drawColorSection();
@@ -534,7 +611,30 @@ void drawValueChoice(const SceneDataset& dataset) {
     ImGui::EndCombo();
 }
 
-// One row: visibility, name (selects it for the statistics), counts, value array, colour, remove.
+// The groups of a file that has them (TRX), each offered as a dataset of its own.
+void drawGroupChoice(const SceneDataset& dataset) {
+    const std::vector<PolylineGroup>& groups = dataset.data.groups;
+    if (groups.empty() || !ImGui::BeginCombo("Show group", "")) {
+        return;
+    }
+    for (size_t index = 0; index < groups.size(); ++index) {
+        ImGui::PushID(static_cast<int>(index));
+        const std::string item =
+            validUtf8(groups[index].name) + " (" + std::to_string(groups[index].polylines.size()) + " polylines)";
+        if (ImGui::Selectable(item.c_str())) {
+            UserRequest request;
+            request.action = UserAction::ShowGroup;
+            request.dataset = dataset.id;
+            request.group = index;
+            requests.push_back(request);
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+// One row: visibility, name (selects it for the statistics), counts, value array, groups, colour,
+// remove.
 void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     ImGui::PushID(static_cast<int>(dataset.id));
     bool visible = dataset.visible;
@@ -551,6 +651,7 @@ void drawDatasetRow(const SceneDataset& dataset, bool selected) {
     }
     ImGui::Text("%d vertices, %d polylines", dataset.data.vertexCount, static_cast<int>(dataset.data.polylines.size()));
     drawValueChoice(dataset);
+    drawGroupChoice(dataset);
     drawDatasetColor(dataset);
     ImGui::SameLine();
     if (ImGui::SmallButton("Remove")) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "render/Scene.h"
@@ -18,7 +19,11 @@ enum class UserAction {
     UseMapping,      // dataset: coloured by the mapping again
     SelectDataset,   // dataset: its figures go to the statistics window
     ChooseValue,     // dataset, valueName: read its file again with the data values of that array
+    ShowGroup,       // dataset, group: add that group of its polylines as a dataset of its own
     SaveScreenshot,
+    SaveScreenshotAs,  // width, height: a screenshot of that size, drawn in tiles
+    RecordTurntable,   // seconds, framesPerSecond: a turntable movie of the view
+    CancelPicture,     // ends the screenshot or turntable under way, leaving no file
     FrameScene,      // fit the visible datasets into the view
     ResetView,
     ResetSettings,   // every render setting back to its default
@@ -36,4 +41,9 @@ struct UserRequest {
     bool visible = true;
     std::array<float, 3> color{};
     size_t message = 0;
+    size_t group = 0;  // index into the dataset's LineDataset::groups
+    int32_t width = 0;   // SaveScreenshotAs: the picture's size in pixels
+    int32_t height = 0;
+    float seconds = 0.0f;         // RecordTurntable: the movie's length
+    int32_t framesPerSecond = 0;  // RecordTurntable
 };

@@ -230,6 +230,51 @@ TEST_F(ShellSceneTest, ChoosingAnotherValueArrayReadsTheFileAgainInPlace) {
     EXPECT_EQ(messageTexts(), std::vector<std::string>{});
 }
 
+// A TRX folder of three vertical lines with the groups "left" (the first two) and "right" (the
+// third): choosing a group in the datasets window adds its polylines as a dataset of their own,
+// where they lie in the file.
+TEST_F(ShellSceneTest, AGroupOfAFileIsShownAsADatasetOfItsOwn) {
+    ScratchFolder folder("filumen_scene_groups");
+    const std::filesystem::path trx = folder.path / "tracts.trx";
+    std::filesystem::create_directories(trx / "groups");
+    std::ofstream(trx / "header.json") << R"({"VOXEL_TO_RASMM": [[1,0,0,0],[0,1,0,0],[0,0,1,0],[0,0,0,1]],)"
+                                       << R"( "DIMENSIONS": [10,10,10], "NB_STREAMLINES": 3, "NB_VERTICES": 12})";
+    std::vector<float> positions;
+    for (float x : {1.0f, 2.0f, 8.0f}) {
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            positions.insert(positions.end(), {x, float(vertex) * 3.0f, 5.0f});
+        }
+    }
+    auto writeWords = [](const std::filesystem::path& path, const void* words, size_t bytes) {
+        std::ofstream(path, std::ios::binary).write(static_cast<const char*>(words), std::streamsize(bytes));
+    };
+    writeWords(trx / "positions.3.float32", positions.data(), positions.size() * sizeof(float));
+    const uint32_t offsets[] = {0, 4, 8, 12};
+    writeWords(trx / "offsets.uint32", offsets, sizeof offsets);
+    const uint32_t left[] = {0, 1}, right[] = {2};
+    writeWords(trx / "groups" / "left.uint32", left, sizeof left);
+    writeWords(trx / "groups" / "right.uint32", right, sizeof right);
+
+    act(fileRequest(UserAction::AddFile, trx));
+    ASSERT_TRUE(runFramesUntilLoaded());
+    ASSERT_EQ(messageTexts(), std::vector<std::string>{});
+    const DatasetId whole = idOf("tracts.trx");
+    ASSERT_EQ(viewerScene.find(whole)->data.groups.size(), 2u);
+
+    UserRequest show;
+    show.action = UserAction::ShowGroup;
+    show.dataset = whole;
+    show.group = 1;
+    act(show);
+    ASSERT_EQ(viewerScene.datasets().size(), 2u);
+    const SceneDataset& group = *viewerScene.datasets().back();
+    EXPECT_EQ(group.data.polylines.size(), 1u);
+    EXPECT_NEAR(group.data.originalBoundsMin[0], 8.0, 1e-4);
+    EXPECT_NEAR(group.data.originalBoundsMax[0], 8.0, 1e-4);
+    EXPECT_NEAR(viewerScene.frame().unionBoundsMax[0], 8.0, 1e-4) << "the group lies where it lies in the file";
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{});
+}
+
 // Each change shows in the picture as it should, and touches no other dataset: their GL objects
 // stay the same and so do their pixels. Without datasets the picture is the background alone; a
 // LoadFile replaces every dataset.

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +30,9 @@ struct ChildExit {
 
 // Starts the viewer with stderr sent to errorPipe; without a display when display is false; with
 // files as its FILE operands; with at most addressSpace bytes of virtual memory (as `ulimit -v`
-// sets it) when that is not 0.
-pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& files = {}, rlim_t addressSpace = 0) {
+// sets it) when that is not 0; with stdout sent to outputPipe when that is not -1.
+pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& files = {}, rlim_t addressSpace = 0,
+                  int outputPipe = -1) {
     std::vector<char*> argv{const_cast<char*>(FILUMEN_VIEWER)};
     for (const std::string& file : files) {
         argv.push_back(const_cast<char*>(file.c_str()));
@@ -46,6 +49,9 @@ pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& f
             setrlimit(RLIMIT_AS, &limit);
         }
         dup2(errorPipe, STDERR_FILENO);
+        if (outputPipe != -1) {
+            dup2(outputPipe, STDOUT_FILENO);
+        }
         execv(FILUMEN_VIEWER, argv.data());
         _exit(127);
     }
@@ -117,7 +123,7 @@ void sendCloseRequest(Display* display, Window window) {
     XFlush(display);
 }
 
-// Reads what the viewer writes to stderr until `expected` is among it or the time is up.
+// Reads what the viewer writes to stderr (or stdout) until `expected` is among it or the time is up.
 std::string readUntil(int fd, const std::string& expected, std::chrono::seconds limit) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string text;
@@ -130,6 +136,17 @@ std::string readUntil(int fd, const std::string& expected, std::chrono::seconds 
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+    return text;
+}
+
+// Reads from fd until it has given count whole lines or the time is up.
+std::string readLines(int fd, size_t count, std::chrono::seconds limit) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < count &&
+           std::chrono::steady_clock::now() < deadline) {
+        text += readUntil(fd, "\n", std::chrono::seconds(1));
     }
     return text;
 }
@@ -214,18 +231,19 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
 // next step and the upload context goes after it. A shutdown that raced the worker's buffers
 // would crash or hang.
 #if !defined(FILUMEN_ADDRESS_SANITIZER)
-// Under `ulimit -v 1450000` the buffers of the swirl and of 4M vertices fit, but leave the software
-// renderer too little room for its per-draw memory, which it takes without checking: the viewer
-// once ended with SIGSEGV inside a draw, with no message. Now it refuses the file it cannot draw,
-// keeps the swirl and goes on until the window is closed. (Without AddressSanitizer, which cannot
-// start under any such limit.)
+// Under `ulimit -v 1620000` (1450000 before the viewer linked FFmpeg's libraries for its
+// turntable movies, which map some 165 MB more) the buffers of the swirl and of 4M vertices fit,
+// but leave the software renderer too little room for its per-draw memory, which it takes
+// without checking: the viewer once ended with SIGSEGV inside a draw, with no message. Now it
+// refuses the file it cannot draw, keeps the swirl and goes on until the window is closed.
+// (Without AddressSanitizer, which cannot start under any such limit.)
 TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);
     const std::vector<std::string> files = {std::string(FILUMEN_SAMPLES) + "/swirl.vtk", fourMillionVertexFile()};
-    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1450000) * 1024);
+    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1620000) * 1024);
     close(errorPipe[1]);
     const std::string message = "not enough memory to draw file helices-4M.obj\n";
     std::string errors = readUntil(errorPipe[0], message, std::chrono::seconds(150));
@@ -238,6 +256,30 @@ TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
     XCloseDisplay(display);
 }
 #endif
+
+// Scripts know that the data are in from one line on stdout per file, in load order, each as soon
+// as its dataset is in the scene.
+TEST(ViewerProcess, EachCompletedLoadWritesOneLineToStandardOutput) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    int errorPipe[2];
+    int outputPipe[2];
+    ASSERT_EQ(pipe(errorPipe), 0);
+    ASSERT_EQ(pipe(outputPipe), 0);
+    const std::vector<std::string> files = {std::string(FILUMEN_SAMPLES) + "/swirl.tck",
+                                            std::string(FILUMEN_SAMPLES) + "/helices.obj"};
+    pid_t pid = startViewer(true, errorPipe[1], files, 0, outputPipe[1]);
+    close(errorPipe[1]);
+    close(outputPipe[1]);
+    const std::string output = readLines(outputPipe[0], 2, std::chrono::seconds(120));
+    const std::regex expected("loaded swirl\\.tck: 21014 vertices, 100 polylines in [0-9]+\\.[0-9]{2} s\n"
+                              "loaded helices\\.obj: 8000 vertices, 16 polylines in [0-9]+\\.[0-9]{2} s\n");
+    EXPECT_TRUE(std::regex_match(output, expected)) << output;
+    close(outputPipe[0]);
+    Window window = findViewerWindow(display, pid);
+    expectCloseEndsTheViewer(display, window, pid, errorPipe[0], "", std::chrono::seconds(60));
+    XCloseDisplay(display);
+}
 
 TEST(ViewerProcess, ClosingTheWindowEndsTheViewerWithExitCode0) {
     struct Case {

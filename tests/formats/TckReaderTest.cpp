@@ -36,10 +36,32 @@ std::string byteAt(size_t offset) {
     return "t.tck: byte " + std::to_string(offset) + ": ";
 }
 
-ReadOutcome readTck(const std::string& tracks, const std::optional<std::string>& values) {
+ReadOutcome readTck(const std::string& tracks, const std::optional<std::string>& values,
+                    const TckReadOptions& options = {}) {
     return readWith([&](RealUnitLines& lines) {
-        readTckLines(tracks, values ? std::optional<std::string_view>(*values) : std::nullopt, kNames, lines);
+        readTckLines(tracks, values ? std::optional<std::string_view>(*values) : std::nullopt, kNames, lines,
+                     options);
     });
+}
+
+// The same outcome, bit for bit: failure, messages, warnings, tracks, fitting.
+void expectSameOutcome(const ReadOutcome& got, const ReadOutcome& want) {
+    EXPECT_EQ(got.error, want.error);
+    EXPECT_EQ(got.messages, want.messages);
+    EXPECT_EQ(got.dataset.loadWarnings, want.dataset.loadWarnings);
+    ASSERT_EQ(polylineSizes(got.dataset), polylineSizes(want.dataset));
+    for (size_t p = 0; p < want.dataset.polylines.size(); ++p) {
+        EXPECT_EQ(std::memcmp(got.dataset.polylines[p].data(), want.dataset.polylines[p].data(),
+                              want.dataset.polylines[p].size() * sizeof(LineVertex)),
+                  0)
+            << "polyline " << p;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(got.dataset.originalBoundsMin[axis], want.dataset.originalBoundsMin[axis]);
+        EXPECT_EQ(got.dataset.originalBoundsMax[axis], want.dataset.originalBoundsMax[axis]);
+    }
+    EXPECT_EQ(got.dataset.originalDataMin, want.dataset.originalDataMin);
+    EXPECT_EQ(got.dataset.originalDataMax, want.dataset.originalDataMax);
 }
 
 // Track 1 holds 2 vertices (24 bytes), then a NaN triplet; track 2 starts 36 bytes into the data,
@@ -100,6 +122,67 @@ TEST(TckReader, GoodAndMalformedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectOutcome(readTck(c.tracks, c.values), c.expected);
+    }
+}
+
+// Tracks cross the blocks that threads read at once, and a block may hold the file's end, a cut or
+// a failure, or lie after the end marker: whatever the blocks and threads, the outcome is that of
+// one block on one thread, which the first rows also spell out.
+TEST(TckReader, BlocksAndThreadsGiveTheOutcomeOfOnePass) {
+    const TckFileBytes file = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    const TckFileBytes doubles = tckFileBytes(twoPolylines(), TckDatatype::Float64BE);
+    const std::string& tracks = file.tracks;
+    const size_t start = dataStart(tracks);
+    const size_t valuesStart = dataStart(file.values);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    // Track 2 without its track end: its vertices run into the end marker.
+    std::string unended = tracks;
+    unended.erase(start + 72, 12);
+    std::string unendedValues = file.values;
+    unendedValues.erase(valuesStart + 24, 4);
+    // Bytes after the end marker, even a mixed triplet, are never read as data.
+    const std::string trailing = tracks + tracks.substr(start, 12) + std::string(12, '\0');
+    std::string mixedAfterEnd = withFloatAt(trailing, start + 96, nan);
+    // A triplet past the first track that mixes numbers and infinity.
+    const std::string mixedLate = withFloatAt(tracks, start + 48, infinity);
+    std::string mismatchLate = file.values;
+    mismatchLate = withFloatAt(mismatchLate, valuesStart + 16, nan);
+    const struct {
+        const char* name;
+        std::string tracks;
+        std::optional<std::string> values;
+        std::optional<ReadExpectation> expected;  // spelled out where no other test does
+    } cases[] = {
+        {"unended last track", unended, unendedValues, ReadExpectation{"", {2, 3}, ""}},
+        {"bytes after the end marker", mixedAfterEnd, file.values, ReadExpectation{"", {2, 3}, ""}},
+        {"mixed triplet in track 2", mixedLate, std::nullopt,
+         ReadExpectation{byteAt(start + 48) + "position (inf, 95, 0) is not finite or lies beyond the float range"}},
+        {"values end track 2 early", tracks, mismatchLate,
+         ReadExpectation{"t.tsf: byte " + std::to_string(valuesStart + 16) +
+                         ": the values do not follow the tracks of t.tck (track 2)"}},
+        {"whole file", tracks, file.values, std::nullopt},
+        {"Float64BE", doubles.tracks, doubles.values, std::nullopt},
+        {"cut inside track 2", cut(tracks, start + 50), std::nullopt, std::nullopt},
+        {"cut before the end marker", cut(tracks, start + 84), std::nullopt, std::nullopt},
+        {"cut inside track 1", cut(tracks, start + 10), std::nullopt, std::nullopt},
+        {"values cut inside track 2", tracks, cut(file.values, valuesStart + 14), std::nullopt},
+        {"NaN in the first position", withFloatAt(tracks, start + 4, nan), std::nullopt, std::nullopt},
+        {"only the end marker", tracks.substr(0, start) + tracks.substr(start + 84), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome onePass = readTck(c.tracks, c.values, {uint64_t(1) << 20, 1});
+        if (c.expected) {
+            expectOutcome(onePass, *c.expected);
+        }
+        for (uint64_t tuplesPerBlock : {1, 2, 3, 5}) {
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(std::to_string(tuplesPerBlock) + " tuples per block, " + std::to_string(threads) +
+                             " threads");
+                expectSameOutcome(readTck(c.tracks, c.values, {tuplesPerBlock, threads}), onePass);
+            }
+        }
     }
 }
 

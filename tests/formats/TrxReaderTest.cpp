@@ -128,7 +128,7 @@ protected:
         loadLineDataFile(dataset, path);
         ASSERT_EQ(dataset.polylines.size(), 3u);  // the empty streamline is left out
         EXPECT_EQ(dataset.vertexCount, 6);
-        EXPECT_EQ(dataset.valueNames, (std::vector<std::string>{"fa", "weight"}));
+        EXPECT_EQ(dataset.valueNames, (std::vector<std::string>{"fa", "weight", "length"}));
         EXPECT_EQ(dataset.valueName, "fa");
         size_t vertex = 0;
         for (const Polyline& polyline : dataset.polylines) {
@@ -193,6 +193,19 @@ TEST_F(TrxLoad, ValueChosenByNameProgressAndOtherFolders) {
     }
     EXPECT_EQ(progress.fileSize.load(), read);
     EXPECT_EQ(progress.bytesProcessed.load(), read);
+
+    // A per-polyline array as the value: every vertex takes its polyline's value (the empty
+    // streamline's 20 is left out with it).
+    LineDataset byPolyline;
+    loadLineDataFile(byPolyline, writeFile("t.trx", zipped), "length");
+    EXPECT_EQ(byPolyline.valueName, "length");
+    const double lengths[] = {10.0, 30.0, 40.0};
+    ASSERT_EQ(byPolyline.polylines.size(), 3u);
+    for (size_t polyline = 0; polyline < 3; ++polyline) {
+        for (const LineVertex& vertex : byPolyline.polylines[polyline]) {
+            EXPECT_NEAR(originalDataValue(byPolyline, vertex.data), lengths[polyline], 1e-5) << "polyline " << polyline;
+        }
+    }
 
     // Other folders are refused as before.
     for (const auto& [name, message] : {std::pair<std::string, std::string>{"plain", "extension error: "},
@@ -278,7 +291,7 @@ TEST(TrxReader, MalformedArchives) {
          "t.trx: dps/length.float32: 12 bytes are not 4 values"},
         {"chosen values one short", with({{"dpv/fa.float32", littleEndian(std::vector<float>{1, 2})}}), "",
          "t.trx: dpv/fa.float32: 8 bytes are not 6 values"},
-        {"unknown value name", goodEntries(), "md", "t.trx: no per-vertex values named md (dpv: fa, weight)"},
+        {"unknown value name", goodEntries(), "md", "t.trx: no values named md (dpv and dps: fa, weight, length)"},
         {"position not finite", with({{"positions.3.float16", halfPositions(kCoordinates).replace(6, 2, "\x00\x7e", 2)}}),
          "", "t.trx: positions.3.float16: vertex 1: position (nan, 2, 3)"},
     };

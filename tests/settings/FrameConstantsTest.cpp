@@ -134,6 +134,7 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     putUints(0x150, {0, 1, 2, 1, 3, 1, 0});
     putFloats(0x16C, {0.125f, 0.25f});
     putUints(0x174, {uint32_t(ColorMap::Cividis), 1});
+    putFloats(0x17C, {720.0f});  // the projection spans the frame's rows
     putFloats(0x180, {0.375f, 4.5f});
 
     std::vector<uint32_t> actual = wordsOf(&constants, sizeof(constants));
@@ -155,6 +156,25 @@ TEST(FrameConstants, PictureLayoutGoesIntoItsLanes) {
     EXPECT_EQ(words[0x138 / 4], floatBits(512.0f));
     EXPECT_EQ(words[0x13C / 4], floatBits(1500.0f));
     EXPECT_EQ(words[0x0C0 / 4], floatBits(256.0f)) << "the frame's own size stays the tile's";
+}
+
+// A tile drawn in the whole picture's pixel grid: the k-buffer starts at the tile's corner and
+// half a pixel is measured against the picture's rows; any other frame keeps its own.
+TEST(FrameConstants, PictureGridPlacesTheKBufferAndTheProjectionHeight) {
+    PictureLayout tile;
+    tile.left = 1024;
+    tile.top = 512;
+    tile.width = 2000;
+    tile.height = 1500;
+    for (const bool inGrid : {true, false}) {
+        tile.tubesInPictureGrid = inGrid;
+        const FrameConstants constants =
+            fillFrameConstants(FlyCamera(), renderSettings, 512, 256, SceneLengths{}, tile);
+        const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
+        EXPECT_EQ(words[0x148 / 4], floatBits(inGrid ? 1024.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x14C / 4], floatBits(inGrid ? 512.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x17C / 4], floatBits(inGrid ? 1500.0f : 256.0f)) << inGrid;
+    }
 }
 
 // The program's one settings instance, untouched by any test here.

@@ -43,11 +43,12 @@ std::string samplePath(const char* name) {
 }
 
 // Round trips through each type that both filumen-convert writes and loadLineDataFile reads, from
-// the swirl in millimetres, chained: .trk -> .tck -> .vtk -> .trk, and .TRK in upper case.
+// the swirl in millimetres, chained through all five real-unit types: .trk -> .tck -> .trx -> .vtp
+// -> .vtk -> .trk, and .TRK in upper case.
 TEST(ConvertTool, RoundTripsKeepEveryVertexAndValue) {
     const WrittenLines original = loaded(samplePath("swirl.trk"));
     std::string input = samplePath("swirl.trk");
-    for (const char* type : {".tck", ".vtk", ".trk", ".TRK"}) {
+    for (const char* type : {".tck", ".trx", ".vtp", ".vtk", ".trk", ".TRK"}) {
         SCOPED_TRACE(type);
         const std::string output = scratchPath(std::string("convert") + type);
         const ProgramResult run = runProgram(FILUMEN_CONVERT_PATH, {input, output});
@@ -56,7 +57,7 @@ TEST(ConvertTool, RoundTripsKeepEveryVertexAndValue) {
         expectSameLines(loaded(output), original, 1e-4);
         input = output;
     }
-    for (const char* type : {".tck", ".vtk", ".trk", ".TRK"}) {
+    for (const char* type : {".tck", ".trx", ".vtp", ".vtk", ".trk", ".TRK"}) {
         fs::remove(scratchPath(std::string("convert") + type));
     }
     fs::remove(scratchPath("convert.tsf"));

@@ -9,6 +9,7 @@
 #include "data/LineDataset.h"
 #include "data/LineParser.h"
 #include "tools/LineFileWriter.h"
+#include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
 
 namespace {
@@ -19,6 +20,9 @@ std::vector<GeneratedPolyline> generate(const SceneOptions& options) {
     return polylines;
 }
 
+// Where the data of an MRtrix file start: right after its END line.
+size_t dataOffsetOf(const std::string& bytes) { return bytes.find("\nEND\n") + 5; }
+
 double clampUnit(double value) { return std::min(1.0, std::max(0.0, value)); }
 
 // The program writes each scene so that the loader reads back exactly the generated polylines:
@@ -28,7 +32,8 @@ TEST(Generator, WrittenFilesLoadAsGenerated) {
         const char* scene;
         uint32_t polylines;
         uint32_t vertices;
-    } cases[] = {{"helices", 5, 40}, {"swirl", 7, 300}, {"bundle", 6, 30}, {"synthetic", 12, 11}};
+    } cases[] = {{"helices", 5, 40}, {"swirl", 7, 300}, {"bundle", 6, 30}, {"synthetic", 12, 11},
+                 {"brain", 9, 60}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scene);
         SceneKind kind;
@@ -147,6 +152,70 @@ TEST(Generator, LineRecordOfEmptyAndOffsetPolylines) {
               "v 0.500000 0.250000 0.125000\nvt 1.000000\n"
               "v 0.000000 1.000000 -0.000000\nvt 0.000000\n"
               "l 99 100\n");
+}
+
+double angleBetween(const GeneratedVertex& a, const GeneratedVertex& b, const GeneratedVertex& c) {
+    const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const double v[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+    const double dotProduct = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double lengths = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    return std::acos(std::clamp(dotProduct / lengths, -1.0, 1.0));
+}
+
+// A whole-brain tractogram, roughly: smooth streamlines of 50 to 200 points inside a brain-shaped
+// volume, in bundles that run in every direction and so cross, with data values that vary.
+TEST(Generator, BrainStreamlinesAreSmoothAndRunInEveryDirection) {
+    SceneOptions options = defaultSceneOptions(SceneKind::Brain);
+    options.polylineCount = 3000;
+    const std::vector<GeneratedPolyline> polylines = generate(options);
+    ASSERT_EQ(polylines.size(), 3000u);
+    size_t shortest = SIZE_MAX;
+    size_t longest = 0;
+    double sharpestTurn = 0.0;
+    double dataMin = 1.0;
+    double dataMax = 0.0;
+    size_t alongAxis[3] = {0, 0, 0};  // streamlines whose ends lie furthest apart along x, y, z
+    for (const GeneratedPolyline& polyline : polylines) {
+        shortest = std::min(shortest, polyline.size());
+        longest = std::max(longest, polyline.size());
+        for (size_t v = 0; v < polyline.size(); ++v) {
+            const GeneratedVertex& vertex = polyline[v];
+            ASSERT_TRUE(vertex.x > 0 && vertex.x < 1 && vertex.y > 0 && vertex.y < 1 && vertex.z > 0 && vertex.z < 1);
+            dataMin = std::min(dataMin, vertex.data);
+            dataMax = std::max(dataMax, vertex.data);
+            if (v >= 2) sharpestTurn = std::max(sharpestTurn, angleBetween(polyline[v - 2], polyline[v - 1], vertex));
+        }
+        const double extent[3] = {std::fabs(polyline.back().x - polyline.front().x),
+                                  std::fabs(polyline.back().y - polyline.front().y),
+                                  std::fabs(polyline.back().z - polyline.front().z)};
+        ++alongAxis[std::max_element(extent, extent + 3) - extent];
+    }
+    EXPECT_EQ(shortest, 50u);
+    EXPECT_EQ(longest, 200u);
+    EXPECT_LT(sharpestTurn, 0.35) << "radians between neighbouring segments";
+    for (size_t count : alongAxis) EXPECT_GT(count, polylines.size() / 10);
+    EXPECT_GE(dataMin, 0.0);
+    EXPECT_LE(dataMax, 1.0);
+    EXPECT_GT(dataMax - dataMin, 0.5);
+}
+
+// A ".tck" file and its ".tsf" file are written track by track, as the bytes the writer makes of
+// the whole scene at once.
+TEST(Generator, TrackFilesAreWrittenTrackByTrack) {
+    const std::string path = scratchPath("brain.tck");
+    const std::string valuesPath = scratchPath("brain.tsf");
+    ProgramResult run = runProgram(FILUMEN_GENERATE_PATH, {"--polylines", "2000", "--seed", "5", "brain", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const TckFileBytes expected = tckFileBytes(generate({SceneKind::Brain, 2000, 200, 5}), TckDatatype::Float32LE);
+    EXPECT_GT(expected.tracks.size(), size_t(2) << 20) << "more than one piece is written";
+    EXPECT_TRUE(readWholeFile(path) == expected.tracks);
+    EXPECT_TRUE(readWholeFile(valuesPath) == expected.values);
+    std::ostringstream summary;
+    summary << "2000 polylines, " << (expected.values.size() - dataOffsetOf(expected.values)) / 4 - 2001
+            << " vertices, " << expected.tracks.size() << " bytes";
+    EXPECT_NE(run.out.find(summary.str()), std::string::npos) << run.out;
+    std::remove(path.c_str());
+    std::remove(valuesPath.c_str());
 }
 
 TEST(Generator, SameOptionsGiveTheSameFile) {

@@ -539,4 +539,27 @@ TEST(InfoTool, WorstCaseFilesTakeMemoryInProportion) {
     }
 }
 
+// filumen-info keeps at most 24 bytes per vertex and 64 MiB besides, whatever the file's size: a
+// ".tck" file and its ".tsf" file (16 bytes per vertex) are read in blocks, never held whole
+// beside the 20-byte vertices. 8M vertices: holding the files would take 96 MiB too many.
+TEST(InfoTool, TrackFilesTakeAtMost24BytesPerVertexAnd64MiB) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are no measure of the readers'";
+#endif
+    const std::string path = scratchPath("brain-8M.tck");
+    const ProgramResult made =
+        runProgram(FILUMEN_GENERATE_PATH, {"--polylines", "64000", "--seed", "2", "brain", path});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const size_t vertexCount = std::stoul(made.out.substr(made.out.find("polylines, ") + 11));
+    int exitStatus = 0;
+    const long peakKiB = peakMemoryKiB(path, exitStatus);
+    EXPECT_EQ(exitStatus, 0);
+    const double boundKiB = (24.0 * static_cast<double>(vertexCount) + (64 << 20)) / 1024;
+    EXPECT_LT(peakKiB, boundKiB);
+    std::printf("%zu vertices: peak %ld KiB, %.1f bytes per vertex beyond 64 MiB (bound 24)\n", vertexCount, peakKiB,
+                (static_cast<double>(peakKiB) * 1024 - (64 << 20)) / static_cast<double>(vertexCount));
+    std::remove(path.c_str());
+    std::remove(scratchPath("brain-8M.tsf").c_str());
+}
+
 }  // namespace

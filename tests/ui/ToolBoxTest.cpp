@@ -79,6 +79,7 @@ protected:
         scene = std::make_unique<Scene>();
         messages = UserMessages{};
         loader = nullptr;
+        picture.reset();
         asked.clear();
 
         createHeadlessUiContext(ImVec2(float(clientWidth), float(clientHeight)));
@@ -104,10 +105,11 @@ protected:
     }
     // Every request the tool box returned since the test began (or since the last take()).
     static std::vector<UserRequest> asked;
+    static std::optional<PictureProgress> picture;
 
     static void frame() {
         ImGui::NewFrame();
-        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures()});
+        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures(), picture});
         ImGui::Render();
         asked.insert(asked.end(), requests.begin(), requests.end());
     }
@@ -293,6 +295,7 @@ std::unique_ptr<Scene> ToolBoxTest::scene;
 UserMessages ToolBoxTest::messages;
 const BackgroundLoader* ToolBoxTest::loader = nullptr;
 std::vector<UserRequest> ToolBoxTest::asked;
+std::optional<PictureProgress> ToolBoxTest::picture;
 
 // Fails unless every part occurs in text, each after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
@@ -312,7 +315,8 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 
 const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
-                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "SaveScreenshot",
+                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "ShowGroup",
+                                        "SaveScreenshot", "SaveScreenshotAs", "RecordTurntable", "CancelPicture",
                                         "FrameScene",     "ResetView",     "ResetSettings", "CancelLoad",
                                         "DismissMessage", "MoveSlabForward", "MoveSlabBack"};
     return names[int(action)];
@@ -902,6 +906,28 @@ TEST_F(ToolBoxTest, DatasetsWindowOffersTheValueArraysOfTheFile) {
     EXPECT_EQ(scene->find(tractsId)->data.valueName, "fa") << "reading it again is the shell's to do";
 }
 
+// A file with groups (TRX) offers each, with its size, as a dataset of its own.
+TEST_F(ToolBoxTest, DatasetsWindowOffersTheGroupsOfAFile) {
+    LineDataset tracts = namedDataset("tracts.trx", 3);
+    tracts.groups = {{"left", {0, 1}}, {"right", {2}}};
+    const DatasetId tractsId = addDataset("/data/tracts.trx", std::move(tracts));
+    addDataset("/data/plain.obj", namedDataset("plain.obj", 1));
+    settle();
+    const ImGuiWindow* window = datasetsWindow();
+    click(findInWindow(window, idUnder(rowScope(window, tractsId), {"Show group"})));
+    frame();  // a popup is laid out unseen in its first frame
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_GT(g.OpenPopupStack.Size, 0);
+    const ImGuiWindow* list = g.OpenPopupStack.back().Window;
+    expectInOrder(drawnText(list), {"left (2 polylines)", "right (1 polylines)"});
+    take();
+    const int second = 1;
+    click(findInWindow(list, idUnder(ImHashData(&second, sizeof second, list->ID), {"right (1 polylines)"})));
+    const UserRequest chosen = onlyRequest(take(), UserAction::ShowGroup);
+    EXPECT_EQ(chosen.dataset, tractsId);
+    EXPECT_EQ(chosen.group, 1u);
+}
+
 TEST_F(ToolBoxTest, ViewMenuAsksToFrameTheVisibleDatasetsAndToResetTheViewOrTheSettings) {
     // Without a visible dataset "Frame Dataset" is disabled.
     const ImGuiWindow* menu = openMenu("View");
@@ -944,6 +970,31 @@ TEST_F(ToolBoxTest, FileMenuAsksForScreenshotsAndShowsWhereTheyWent) {
     // Wrapped to the tool box's width.
     expectInOrder(toolBoxText(),
                   {"File", "Screenshot saved:", "/data/helices-20250101-120000.png\n", "Dismiss\n", "Background\n"});
+}
+
+// "Save Screenshot As" offers multiples of the window's size; a picture under way shows its
+// progress, and its "Cancel" asks for the cancel.
+TEST_F(ToolBoxTest, SaveScreenshotAsAsksForAMultipleOfTheWindowAndShowsItsProgress) {
+    const ImGuiWindow* menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    // Hovering the item opens the submenu.
+    findInColumn(menu, idIn(menu, {"Save Screenshot As"}));
+    frame();
+    frame();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 2);
+    const ImGuiWindow* submenu = g.OpenPopupStack.back().Window;
+    expectInOrder(drawnText(submenu), {"1x", "1024 x 768\n", "2x", "2048 x 1536\n", "4x", "4096 x 3072\n", "Save\n"});
+    clickMenuItem(submenu, idIn(submenu, {"2x"}));
+    const UserRequest request = onlyRequest(take(), UserAction::SaveScreenshotAs);
+    EXPECT_EQ(request.width, 2048);
+    EXPECT_EQ(request.height, 1536);
+
+    picture = PictureProgress{"Saving screenshot 4096 x 3072", 12, 768};
+    expectInOrder(toolBoxText(), {"View\n", "Saving screenshot 4096 x 3072\n", "12 / 768\n", "Cancel\n",
+                                  "Background\n"});
+    click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel##picture"})));
+    onlyRequest(take(), UserAction::CancelPicture);
 }
 
 // A recent file in the menu loads, in the "Add Recent File" submenu it is added.
