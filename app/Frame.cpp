@@ -7,6 +7,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/DataLoad.h"
+#include "app/PictureRecording.h"
 #include "app/Screenshot.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
@@ -20,14 +21,15 @@ FrameInputs viewerFrameInputs() {
 }
 
 std::vector<UserRequest> drawFrame() {
+    continuePictureRecording(userMessages);
     drawScene(viewerFrameInputs());
     saveRequestedScreenshot(userMessages);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     const PolylineFilterView filters{polylineCriteria, visiblePolylineRanges(viewerScene)};
-    std::vector<UserRequest> requests =
-        drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures(), &filters});
+    std::vector<UserRequest> requests = drawToolBox(
+        ToolBoxView{viewerScene, userMessages, dataLoadFigures(), &filters, pictureRecordingProgress()});
     ImGui::Render();
     saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -35,10 +35,11 @@ std::string environmentValue(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// "<stem>-<stamp>.png", "-<attempt>" before ".png" from the second attempt on, in at most
+// "<stem>-<stamp>.png", "-<attempt>" before ".png" (or the extension given) from the second attempt on, in at most
 // nameLimit bytes: the stem is cut where the whole would be longer, never inside a UTF-8 character.
-std::string screenshotName(const std::string& stem, const std::string& stamp, int attempt, size_t nameLimit) {
-    const std::string tail = "-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
+std::string screenshotName(const std::string& stem, const std::string& stamp, int attempt, size_t nameLimit,
+                           const char* extension = ".png") {
+    const std::string tail = "-" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + extension;
     size_t kept = std::min(stem.size(), nameLimit > tail.size() ? nameLimit - tail.size() : 0);
     while (kept > 0 && kept < stem.size() && (static_cast<unsigned char>(stem[kept]) & 0xC0) == 0x80) {
         --kept;
@@ -46,11 +47,19 @@ std::string screenshotName(const std::string& stem, const std::string& stamp, in
     return stem.substr(0, kept) + tail;
 }
 
+size_t fileNameLimit(const fs::path& folder) {
+    const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<size_t>(folderLimit > 0 ? folderLimit : usualNameLimit);
+}
+
+std::string datasetStem(const std::string& datasetPath) {
+    return datasetPath.empty() ? "filumen" : fs::path(datasetPath).stem().string();
+}
+
 // The screenshot's PNG bytes as a new file in folder under the first free screenshot name.
 std::error_code saveIn(const fs::path& folder, const std::string& stem, const std::string& stamp,
                        const std::string& png, fs::path& written) {
-    const long folderLimit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t nameLimit = static_cast<size_t>(folderLimit > 0 ? folderLimit : usualNameLimit);
+    const size_t nameLimit = fileNameLimit(folder);
     return writeNewFile(
         folder, [&](int attempt) { return screenshotName(stem, stamp, attempt, nameLimit); }, png, written);
 }
@@ -103,7 +112,7 @@ std::string saveScreenshot(const fs::path& folder, const std::string& datasetPat
     if (!encoded.ok()) {
         return "Screenshot failed: " + encoded.failure;
     }
-    const std::string stem = datasetPath.empty() ? "filumen" : fs::path(datasetPath).stem().string();
+    const std::string stem = datasetStem(datasetPath);
     const std::string stamp = timeStamp(time);
     const fs::path target = fullFolder(folder);
     fs::path written;
@@ -121,6 +130,22 @@ std::string saveScreenshot(const fs::path& folder, const std::string& datasetPat
     }
     return "Screenshot failed: " + failure.message() + " (" + target.string() + "); " + picturesFailure.message() +
            " (" + pictures.string() + ")";
+}
+
+fs::path freeSavingPath(const std::string& datasetPath, std::time_t time, const char* extension) {
+    fs::path folder = fullFolder(fs::path(datasetPath).parent_path());
+    if (::access(folder.c_str(), W_OK) != 0 && !picturesFolder().empty()) {
+        folder = picturesFolder();
+    }
+    const std::string stem = datasetStem(datasetPath);
+    const std::string stamp = timeStamp(time);
+    for (int attempt = 1;; ++attempt) {
+        const fs::path path = folder / screenshotName(stem, stamp, attempt, fileNameLimit(folder), extension);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(path, error))) {
+            return path;
+        }
+    }
 }
 
 fs::path picturesFolder() {

@@ -36,6 +36,12 @@ void saveRequestedScreenshot(UserMessages& messages);
 std::string saveScreenshot(const std::filesystem::path& folder, const std::string& datasetPath,
                            const std::vector<uint8_t>& rgba, int32_t width, int32_t height, std::time_t time);
 
+// A path for a file saved like a screenshot of the dataset loaded from datasetPath at `time`,
+// with another extension (".mp4"): in the dataset's folder (the working directory when empty),
+// else, when that folder cannot be written, in picturesFolder(); named as saveScreenshot names,
+// with the first "-N" that no file holds now. The caller creates the file.
+std::filesystem::path freeSavingPath(const std::string& datasetPath, std::time_t time, const char* extension);
+
 // Where screenshots go when the data's folder cannot take them: XDG_PICTURES_DIR from the
 // environment, else as $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs) sets it, else
 // the home folder ($HOME): the first of these that is an existing folder, as an absolute path.

@@ -16,6 +16,7 @@
 #include "app/GpuWorker.h"
 #include "app/KBufferGrowth.h"
 #include "app/PolylineFilter.h"
+#include "app/PictureRecording.h"
 #include "data/BackgroundLoad.h"
 #include "formats/LineDataFile.h"
 #include "app/Frame.h"
@@ -127,7 +128,9 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
     if (uiReceivesEvents()) {
         ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
     }
-    if (action != GLFW_PRESS) {
+    // The slab keys move on while held; every other shortcut acts once per press.
+    const bool slabKey = key == GLFW_KEY_PAGE_UP || key == GLFW_KEY_PAGE_DOWN;
+    if (action != GLFW_PRESS && !(action == GLFW_REPEAT && slabKey)) {
         return;
     }
     if (const std::optional<UserRequest> request = shortcutRequest(key, mods)) {
@@ -366,10 +369,30 @@ std::optional<UserRequest> shortcutRequest(int key, int mods) {
     case GLFW_KEY_F12:
         request.action = UserAction::SaveScreenshot;
         return request;
+    case GLFW_KEY_PAGE_UP:
+        request.action = UserAction::MoveSlabForward;
+        return request;
+    case GLFW_KEY_PAGE_DOWN:
+        request.action = UserAction::MoveSlabBack;
+        return request;
     default:
         return std::nullopt;
     }
 }
+
+namespace {
+
+// The pictures that take more than a frame (app/PictureRecording.h).
+void actOnPictureRequest(const UserRequest& request) {
+    if (request.action == UserAction::SaveScreenshotAs)
+        startScreenshotOfSize(request.width, request.height, userMessages);
+    else if (request.action == UserAction::RecordTurntable)
+        startTurntableRecording(request.seconds, request.framesPerSecond, userMessages);
+    else
+        cancelPictureRecording();
+}
+
+}  // namespace
 
 void act(const UserRequest& request) {
     switch (request.action) {
@@ -405,6 +428,11 @@ void act(const UserRequest& request) {
     case UserAction::SaveScreenshot:
         requestScreenshot();
         break;
+    case UserAction::SaveScreenshotAs:
+    case UserAction::RecordTurntable:
+    case UserAction::CancelPicture:
+        actOnPictureRequest(request);
+        break;
     case UserAction::FrameScene:
         frameScene();
         keepViewerPlacedPose(true);
@@ -415,6 +443,12 @@ void act(const UserRequest& request) {
         break;
     case UserAction::ResetSettings:
         renderSettings = RenderSettings{};
+        break;
+    case UserAction::MoveSlabForward:
+        moveSlab(renderSettings, sceneUnits(viewerScene.frame()), 1);
+        break;
+    case UserAction::MoveSlabBack:
+        moveSlab(renderSettings, sceneUnits(viewerScene.frame()), -1);
         break;
     case UserAction::CancelLoad:
         cancelDataLoads();
@@ -474,6 +508,7 @@ void resizeClientArea(int width, int height) {
 }
 
 void shutDown() {
+    endPictureRecording();
     endDataLoads();
     endKBufferGrowth();
     endPolylineFilter();

@@ -51,14 +51,15 @@ void runMainLoop();
 // only once the worker of app/KBufferGrowth.h has made a larger one (a refusal is reported as
 // resizeClientArea reports it and gives the size up); until then the frames go on at the old size. Each event goes
 // to Dear ImGui first, then to the mouse, then to the close and size handling. A key press also
-// goes to shortcutRequest, and what it asks for to act. Dear
+// goes to shortcutRequest (a held slab key too), and what it asks for to act. Dear
 // ImGui's GLFW backend keeps no event for itself (it reads its input when the next UI frame
 // starts), so every event reaches the mouse: holding the right button over a UI window turns the
 // camera as well.
 void processPendingEvents();
 
 // What the viewer's keyboard shortcuts ask for, for a key pressed with the modifier bits mods
-// (GLFW key and modifier codes): F FrameScene, Home ResetView, F12 SaveScreenshot. Nothing while
+// (GLFW key and modifier codes): F FrameScene, Home ResetView, F12 SaveScreenshot, PageUp
+// MoveSlabForward and PageDown MoveSlabBack (these two also while the key is held). Nothing while
 // a text field of the user interface has the keyboard (its WantTextInput), while Ctrl, Alt or
 // Super is held, and for any other key.
 std::optional<UserRequest> shortcutRequest(int key, int mods);

@@ -73,6 +73,12 @@ void FlyCamera::update(float frameSeconds) {
     updateProjection();
 }
 
+void FlyCamera::updateMatrices() {
+    deriveAxes();
+    updateView();
+    updateProjection();
+}
+
 void FlyCamera::updateLook() {
     Mouse* mouse = Mouse::instance();
     if (mouse != nullptr) {

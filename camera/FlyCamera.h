@@ -27,6 +27,10 @@ public:
     // last valid aspect ratio.
     void update(float frameSeconds);
 
+    // The view and projection matrices of the pose as it is, for the client size now, without
+    // the mouse and the keys (a pose set in code: turntables, pictures).
+    void updateMatrices();
+
     // Applies the relative mouse motion of Mouse::instance() to yaw and pitch when relative mode
     // is in force, requests relative mode while the right button is held (absolute otherwise),
     // clamps pitch and derives forward and up. Because the requested mode only takes effect

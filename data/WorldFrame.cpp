@@ -82,6 +82,23 @@ DatasetPlacement placeInFrame(const LineDataset& dataset, const WorldFrame& fram
     return placement;
 }
 
+SceneUnits sceneUnits(const WorldFrame& frame) {
+    SceneUnits units;
+    if (!(frame.unionBoundsMin[0] <= frame.unionBoundsMax[0])) {
+        return units;
+    }
+    // The same map as placeInFrame's for every real-unit dataset: the union's corner goes to the
+    // origin and its longest side to 1; a union of one point keeps its size.
+    const double unionSide = longestSide(frame.unionBoundsMin, frame.unionBoundsMax);
+    units.scale = unionSide > 0.0 ? 1.0 / unionSide : 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        units.offset[axis] = -frame.unionBoundsMin[axis] * units.scale;
+        units.low[axis] = frame.unionBoundsMin[axis];
+        units.high[axis] = frame.unionBoundsMax[axis];
+    }
+    return units;
+}
+
 void placedBounds(const LineDataset& dataset, const DatasetPlacement& placement, float low[3], float high[3]) {
     for (int axis = 0; axis < 3; ++axis) {
         low[axis] = dataset.boundsMin[axis] * placement.scale + placement.offset[axis];

@@ -49,5 +49,18 @@ WorldFrame makeWorldFrame(const std::vector<const LineDataset*>& datasets);
 // Where dataset goes in frame, which must include it.
 DatasetPlacement placeInFrame(const LineDataset& dataset, const WorldFrame& frame);
 
+// The scene's own units, in which clipping planes are placed: the original coordinates of its
+// real-unit datasets (the files' units, which they share), or with none the unit cube of ".obj"
+// files. A point in them lies at own * scale + offset in the common frame. low and high are the
+// bounds of the scene there: the union of the real-unit datasets' original bounds, else the unit
+// cube.
+struct SceneUnits {
+    double scale = 1.0;
+    double offset[3] = {0.0, 0.0, 0.0};
+    double low[3] = {0.0, 0.0, 0.0};
+    double high[3] = {1.0, 1.0, 1.0};
+};
+SceneUnits sceneUnits(const WorldFrame& frame);
+
 // A dataset's stored bounds (LineDataset::boundsMin/Max) carried into the common frame.
 void placedBounds(const LineDataset& dataset, const DatasetPlacement& placement, float low[3], float high[3]);

@@ -63,11 +63,76 @@ void fillTubeMapping(FrameConstants& constants, const RenderSettings& settings) 
     constants.invertColorMap = widened(settings.invertColorMap);
 }
 
+// The plane through the point at position along axis (in the common frame), with the normal
+// pointing to the side it takes away: dot(p, xyz) + w is the signed distance past the plane.
+Float4 axisPlane(ClipAxis axis, double position, const SceneUnits& units) {
+    const int index = static_cast<int>(axis);
+    const float w = static_cast<float>(-(position * units.scale + units.offset[index]));
+    return {index == 0 ? 1.0f : 0.0f, index == 1 ? 1.0f : 0.0f, index == 2 ? 1.0f : 0.0f, w};
+}
+
+// The plane facing the camera at depth in front of it; its normal points towards the camera, so
+// that it takes away what lies before the depth.
+Float4 cameraPlane(const FlyCamera& camera, double depth, const SceneUnits& units) {
+    const Float4& forward = camera.forward;
+    const Float4& eye = camera.position;
+    const double eyeDepth = double(forward.x) * eye.x + double(forward.y) * eye.y + double(forward.z) * eye.z;
+    return {-forward.x, -forward.y, -forward.z, static_cast<float>(eyeDepth + depth * units.scale)};
+}
+
+Float4 settingPlane(const FlyCamera& camera, ClipAxis axis, float position, const SceneUnits& units) {
+    return axis == ClipAxis::Camera ? cameraPlane(camera, position, units) : axisPlane(axis, position, units);
+}
+
+Float4 flipped(const Float4& plane) {
+    return {-plane.x, -plane.y, -plane.z, -plane.w};
+}
+
+void fillClipping(FrameConstants& constants, const FlyCamera& camera, const RenderSettings& settings,
+                  const SceneUnits& units) {
+    const struct {
+        bool enabled;
+        ClipAxis axis;
+        float position;
+        bool flip;
+    } planes[3] = {
+        {settings.clip0Enabled, settings.clip0Axis, settings.clip0Position, settings.clip0Flip},
+        {settings.clip1Enabled, settings.clip1Axis, settings.clip1Position, settings.clip1Flip},
+        {settings.clip2Enabled, settings.clip2Axis, settings.clip2Position, settings.clip2Flip},
+    };
+    Float4* const slots[3] = {&constants.clipPlane0, &constants.clipPlane1, &constants.clipPlane2};
+    for (const auto& plane : planes) {
+        if (!plane.enabled)
+            continue;
+        // An axis plane takes away what lies above its position, a camera plane what lies before
+        // its depth; flip takes away the other side.
+        const Float4 equation = settingPlane(camera, plane.axis, plane.position, units);
+        *slots[constants.clipPlaneCount++] = plane.flip ? flipped(equation) : equation;
+    }
+    if (settings.slabEnabled) {
+        constants.slabEnabled = 1;
+        constants.slabPlane = settingPlane(camera, settings.slabAxis, settings.slabPosition, units);
+        constants.slabHalfThickness = static_cast<float>(0.5 * settings.slabThickness * units.scale);
+    }
+}
+
+// A tile in the picture's grid sees the whole picture's projection, so half a pixel is measured
+// against the picture's rows; any other frame's projection spans the frame.
+void fillPictureGrid(FrameConstants& constants, const PictureLayout& picture, int32_t height) {
+    if (picture.tubesInPictureGrid) {
+        constants.kBufferOrigin[0] = static_cast<float>(picture.left);
+        constants.kBufferOrigin[1] = static_cast<float>(picture.top);
+        constants.projectionHeight = constants.pictureHeight;
+    } else {
+        constants.projectionHeight = static_cast<float>(height);
+    }
+}
+
 }  // namespace
 
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
                                   int32_t width, int32_t height, const SceneLengths& lengths,
-                                  const PictureLayout& picture) {
+                                  const PictureLayout& picture, const SceneUnits& units) {
     // Value-initialised so that every padding lane goes to the GPU as 0.0.
     FrameConstants constants{};
     fillCameraRows(constants, camera);
@@ -81,12 +146,14 @@ FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings&
     constants.transparentBackground = widened(picture.transparentBackground);
     constants.pictureTop = static_cast<float>(picture.top);
     constants.pictureHeight = static_cast<float>(picture.height > 0 ? picture.height : height);
+    fillPictureGrid(constants, picture, height);
     fillLighting(constants, settings);
     fillTubeMapping(constants, settings);
     constants.maxSegmentLength = lengths.maxSegmentLength;
     constants.maxNeighbourLengthSum = lengths.maxNeighbourLengthSum;
     constants.minPolylineLength = lengths.minPolylineLength;
     constants.maxPolylineLength = lengths.maxPolylineLength;
+    fillClipping(constants, camera, settings, units);
     return constants;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The constant blocks the shaders read. Their byte layouts are shared with the HLSL files in
-// shaders/ (FrameConstants once, in shaders/frameConstants.hlsli): FrameConstants is 400 bytes
-// (25 rows of 16 bytes, bound at constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
+// shaders/ (FrameConstants once, in shaders/frameConstants.hlsli): FrameConstants is 480 bytes
+// (30 rows of 16 bytes, bound at constant-buffer slot 0 by every graphics pass), ComputeConstants is the 16-byte block of the
 // k-buffer clear, DatasetConstants the 48-byte block of one dataset in the tube pass (slot 1). All scalars are 32-bit; switches are 0 or 1, modes are MappingMode values.
 // Both blocks are rebuilt in full every frame; padding is always written as zero.
 
@@ -39,7 +39,10 @@ struct FrameConstants {
     float pictureHeight;  // rows of the whole picture; the background gradient spans them
     float radiusLow;   // staticRadius while radiusMode is Static, else radiusBounds low
     float radiusHigh;  // radiusBounds high in every mode
-    float padding5[2];
+    // The tube pass's pixel that is this frame's first (top-left) pixel: (left, top) of a tile
+    // whose tubes are drawn in the whole picture's pixel grid, else (0, 0). The k-buffer holds
+    // this frame's pixels only.
+    float kBufferOrigin[2];
     uint32_t billboardClipping;
     uint32_t billboardShading;
     uint32_t colorMode;
@@ -51,13 +54,24 @@ struct FrameConstants {
     float maxNeighbourLengthSum;  // the scene's, in the common frame (SceneLengths)
     uint32_t colorMap;            // a ColorMap value
     uint32_t invertColorMap;
-    float padding6;
+    float projectionHeight;  // rows the projection's y range spans in the tube pass (widening to half a pixel)
     float minPolylineLength;  // the scene's shortest and longest polylines, in the common frame
     float maxPolylineLength;
     float padding7[2];
+    // The clipping planes that are on, the first clipPlaneCount of these three, in the common
+    // frame: a surface point p is kept where dot(p, xyz) + w <= 0. The slab keeps
+    // |dot(p, xyz) + w| <= slabHalfThickness of slabPlane while slabEnabled.
+    Float4 clipPlane0;
+    Float4 clipPlane1;
+    Float4 clipPlane2;
+    Float4 slabPlane;
+    uint32_t clipPlaneCount;
+    uint32_t slabEnabled;
+    float slabHalfThickness;
+    float padding8;
 };
 
-static_assert(sizeof(FrameConstants) == 400, "FrameConstants must be 400 bytes");
+static_assert(sizeof(FrameConstants) == 480, "FrameConstants must be 480 bytes");
 static_assert(offsetof(FrameConstants, view) == 0x000, "view");
 static_assert(offsetof(FrameConstants, projection) == 0x040, "projection");
 static_assert(offsetof(FrameConstants, cameraPosition) == 0x080, "cameraPosition");
@@ -84,7 +98,7 @@ static_assert(offsetof(FrameConstants, pictureTop) == 0x138, "pictureTop");
 static_assert(offsetof(FrameConstants, pictureHeight) == 0x13C, "pictureHeight");
 static_assert(offsetof(FrameConstants, radiusLow) == 0x140, "radiusLow");
 static_assert(offsetof(FrameConstants, radiusHigh) == 0x144, "radiusHigh");
-static_assert(offsetof(FrameConstants, padding5) == 0x148, "padding5");
+static_assert(offsetof(FrameConstants, kBufferOrigin) == 0x148, "kBufferOrigin");
 static_assert(offsetof(FrameConstants, billboardClipping) == 0x150, "billboardClipping");
 static_assert(offsetof(FrameConstants, billboardShading) == 0x154, "billboardShading");
 static_assert(offsetof(FrameConstants, colorMode) == 0x158, "colorMode");
@@ -96,10 +110,18 @@ static_assert(offsetof(FrameConstants, maxSegmentLength) == 0x16C, "maxSegmentLe
 static_assert(offsetof(FrameConstants, maxNeighbourLengthSum) == 0x170, "maxNeighbourLengthSum");
 static_assert(offsetof(FrameConstants, colorMap) == 0x174, "colorMap");
 static_assert(offsetof(FrameConstants, invertColorMap) == 0x178, "invertColorMap");
-static_assert(offsetof(FrameConstants, padding6) == 0x17C, "padding6");
+static_assert(offsetof(FrameConstants, projectionHeight) == 0x17C, "projectionHeight");
 static_assert(offsetof(FrameConstants, minPolylineLength) == 0x180, "minPolylineLength");
 static_assert(offsetof(FrameConstants, maxPolylineLength) == 0x184, "maxPolylineLength");
 static_assert(offsetof(FrameConstants, padding7) == 0x188, "padding7");
+static_assert(offsetof(FrameConstants, clipPlane0) == 0x190, "clipPlane0");
+static_assert(offsetof(FrameConstants, clipPlane1) == 0x1A0, "clipPlane1");
+static_assert(offsetof(FrameConstants, clipPlane2) == 0x1B0, "clipPlane2");
+static_assert(offsetof(FrameConstants, slabPlane) == 0x1C0, "slabPlane");
+static_assert(offsetof(FrameConstants, clipPlaneCount) == 0x1D0, "clipPlaneCount");
+static_assert(offsetof(FrameConstants, slabEnabled) == 0x1D4, "slabEnabled");
+static_assert(offsetof(FrameConstants, slabHalfThickness) == 0x1D8, "slabHalfThickness");
+static_assert(offsetof(FrameConstants, padding8) == 0x1DC, "padding8");
 
 struct ComputeConstants {
     float screenWidth;
@@ -131,13 +153,21 @@ struct PictureLayout {
     int32_t top = 0;     // rows of the whole picture above the frame's top row (a tile's offset)
     int32_t height = 0;  // rows of the whole picture; 0: the frame's own height
     bool transparentBackground = false;  // no background: the picture's alpha is the tubes' coverage
+    // Set for a tile drawn with the whole picture's projection: the tube pass rasterises in the
+    // picture's pixel grid (its pixels exactly as the whole picture's), and the k-buffer's first
+    // pixel is the picture's pixel (left, top).
+    bool tubesInPictureGrid = false;
+    int32_t left = 0;    // columns of the whole picture left of the frame's first column
+    int32_t width = 0;   // columns of the whole picture; 0: the frame's own width
 };
 
 // Builds the frame block from the camera's matrices, position and forward vector, the settings,
-// the client size in pixels, the scene's length maxima and the frame's place in the picture.
+// the client size in pixels, the scene's length maxima, the frame's place in the picture and the
+// scene's own units, in which the settings place the clipping planes and the slab (a camera
+// plane's depth is measured from the camera along its forward vector).
 FrameConstants fillFrameConstants(const FlyCamera& camera, const RenderSettings& settings,
                                   int32_t width, int32_t height, const SceneLengths& lengths,
-                                  const PictureLayout& picture = {});
+                                  const PictureLayout& picture = {}, const SceneUnits& units = {});
 
 struct DatasetConstants {
     float placementOffset[3];  // DatasetPlacement::offset

@@ -66,6 +66,28 @@ void drawDataset(const SceneDataset& dataset) {
     glDrawElements(lineTopology, static_cast<GLsizei>(dataset.geometry.indexCount), GL_UNSIGNED_INT, nullptr);
 }
 
+// A tile in the picture's grid is rasterised where it lies in the whole picture: the viewport is
+// the picture's and the scissor keeps the tile's pixels (rows counted from the bottom here).
+void bindTubeTarget(const FrameInputs& frame) {
+    const PictureLayout& picture = frame.picture;
+    if (!picture.tubesInPictureGrid || renderer.pictureGridFramebuffer == 0) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
+        return;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.pictureGridFramebuffer);
+    glViewport(0, 0, picture.width, picture.height);
+    glScissor(picture.left, picture.height - picture.top - frame.height, frame.width, frame.height);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void unbindTubeTarget(const FrameInputs& frame) {
+    if (!frame.picture.tubesInPictureGrid || renderer.pictureGridFramebuffer == 0)
+        return;
+    glViewport(0, 0, frame.width, frame.height);
+    glScissor(0, 0, frame.width, frame.height);
+    bindRasterizerState(renderer.rasterizerState);
+}
+
 }  // namespace
 
 void clearBackBuffer(const RenderSettings& settings) {
@@ -91,7 +113,8 @@ void clearFrameTargets(const FrameInputs& frame) {
 
 void uploadFrameConstants(const FrameInputs& frame) {
     FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture);
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(), frame.picture,
+                           sceneUnits(frame.scene.frame()));
     writeConstantBuffer(renderer.frameConstantBuffer, &constants, sizeof(constants));
     // The table changes only when another map is chosen.
     const ColorMap map = frame.settings.colorMap;
@@ -117,7 +140,7 @@ void drawTubePass(const FrameInputs& frame) {
     bindBlendState(renderer.alphaBlendState);
     if (frame.scene.empty() || !frame.settings.mainPassEnabled || renderer.kBuffer == 0)
         return;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.backBufferFramebuffer);
+    bindTubeTarget(frame);
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferInsertBinding, renderer.kBuffer, 0, renderer.kBufferSize);
     bindDepthStencilState(renderer.tubeDepthState);
     setGraphicsStages(renderer.tubeVertexShader, renderer.tubeGeometryShader, renderer.tubePixelShader);
@@ -129,6 +152,7 @@ void drawTubePass(const FrameInputs& frame) {
     glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, 0);
     glUseProgramStages(renderer.programPipeline, GL_GEOMETRY_SHADER_BIT, 0);
+    unbindTubeTarget(frame);
 }
 
 void drawResolvePass(const FrameInputs& frame) {

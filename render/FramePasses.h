@@ -42,7 +42,9 @@ void uploadFrameConstants(const FrameInputs& frame);
 void drawBackgroundPass(const FrameInputs& frame);
 // Sets alphaBlendState; while mainPassEnabled is set, draws the tubes of every visible dataset,
 // in the scene's order, each with its DatasetConstants, into the one k-buffer and, blended with
-// source alpha, into the back buffer.
+// source alpha, into the back buffer. A tile in the picture's grid (PictureLayout) is drawn into
+// the renderer's picture-grid framebuffer instead, scissored to the tile: only the k-buffer
+// receives it.
 void drawTubePass(const FrameInputs& frame);
 // While the scene holds a dataset and resolveEnabled is set, composes the k-buffer over the
 // background; without the background, writes the composed colour unpremultiplied and the

@@ -68,7 +68,8 @@ void copyClientArea(GLuint from, GLuint to, int32_t width, int32_t height) {
 
 void drawScene(const FrameInputs& frame) {
     const FrameConstants constants =
-        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths());
+        fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(),
+                           PictureLayout{}, sceneUnits(frame.scene.frame()));
     if (sceneInputsKept(frame, constants)) {
         // A window larger than the client area (after a size the k-buffer could not follow)
         // shows the clear colour beyond it, as after the passes.

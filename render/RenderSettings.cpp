@@ -23,6 +23,10 @@ const char* const colorMapKeys[colorMapCount] = {
     "gradient", "viridis", "magma", "inferno", "plasma", "cividis", "turbo", "coolwarm", "gray",
 };
 
+const char* const clipAxisNames[clipAxisCount] = {"x", "y", "z", "Facing the camera"};
+
+const char* const clipAxisKeys[clipAxisCount] = {"x", "y", "z", "camera"};
+
 RenderSettings renderSettings;
 
 namespace {
@@ -65,6 +69,23 @@ const std::vector<RenderSettingRow> renderSettingTable = {
     {FIELD(lightDirection), "Directional Light", "Direction", K::Floats, 3, -1, 1, "%.3f", S::Always, 0, false},
     {FIELD(materialCoefficients), "Material Constants", "Amb/Dif/Spec", K::Floats, 3, 0, 3, "%.3f", S::Always, 0, false},
     {FIELD(shininess), "Material Constants", "Shininess", K::Floats, 1, 0, 128, "%.3f", S::Always, 0, false},
+    // Each plane and the slab is a section of its own: its Position rows follow its Plane row.
+    {FIELD(clip0Enabled), "Clip Plane 1", "On", K::Switch, 1, 0, 1, "", S::Always, 0, false},
+    {FIELD(clip0Axis), "Clip Plane 1", "Plane", K::Plane, 1, 0, 0, "", S::WhileOn, MODE(clip0Enabled), false},
+    {FIELD(clip0Position), "Clip Plane 1", "Position", K::Position, 1, 0, 0, "%.4g", S::WhileOn, MODE(clip0Enabled), false},
+    {FIELD(clip0Flip), "Clip Plane 1", "Flip", K::Switch, 1, 0, 1, "", S::WhileOn, MODE(clip0Enabled), false},
+    {FIELD(clip1Enabled), "Clip Plane 2", "On", K::Switch, 1, 0, 1, "", S::Always, 0, false},
+    {FIELD(clip1Axis), "Clip Plane 2", "Plane", K::Plane, 1, 0, 0, "", S::WhileOn, MODE(clip1Enabled), false},
+    {FIELD(clip1Position), "Clip Plane 2", "Position", K::Position, 1, 0, 0, "%.4g", S::WhileOn, MODE(clip1Enabled), false},
+    {FIELD(clip1Flip), "Clip Plane 2", "Flip", K::Switch, 1, 0, 1, "", S::WhileOn, MODE(clip1Enabled), false},
+    {FIELD(clip2Enabled), "Clip Plane 3", "On", K::Switch, 1, 0, 1, "", S::Always, 0, false},
+    {FIELD(clip2Axis), "Clip Plane 3", "Plane", K::Plane, 1, 0, 0, "", S::WhileOn, MODE(clip2Enabled), false},
+    {FIELD(clip2Position), "Clip Plane 3", "Position", K::Position, 1, 0, 0, "%.4g", S::WhileOn, MODE(clip2Enabled), false},
+    {FIELD(clip2Flip), "Clip Plane 3", "Flip", K::Switch, 1, 0, 1, "", S::WhileOn, MODE(clip2Enabled), false},
+    {FIELD(slabEnabled), "Slab", "On", K::Switch, 1, 0, 1, "", S::Always, 0, false},
+    {FIELD(slabAxis), "Slab", "Plane", K::Plane, 1, 0, 0, "", S::WhileOn, MODE(slabEnabled), false},
+    {FIELD(slabPosition), "Slab", "Position", K::Position, 1, 0, 0, "%.4g", S::WhileOn, MODE(slabEnabled), false},
+    {FIELD(slabThickness), "Slab", "Thickness", K::Thickness, 1, 0, 0, "%.4g", S::WhileOn, MODE(slabEnabled), false},
 };
 
 #undef FIELD
@@ -124,7 +145,9 @@ bool parseRowValue(const RenderSettingRow& row, std::string_view text, void* tar
     case K::ColorWheel:
     case K::Color3:
     case K::Color4:
-    case K::Floats: {
+    case K::Floats:
+    case K::Position:
+    case K::Thickness: {
         float values[4] = {};
         if (!parseNumberList(text, ',', row.count, values))
             return false;
@@ -144,6 +167,13 @@ bool parseRowValue(const RenderSettingRow& row, std::string_view text, void* tar
         *static_cast<ColorMap*>(target) = ColorMap(map);
         return true;
     }
+    case K::Plane: {
+        int32_t axis = 0;
+        if (!parseChoice(text, clipAxisKeys, clipAxisCount, axis))
+            return false;
+        *static_cast<ClipAxis*>(target) = ClipAxis(axis);
+        return true;
+    }
     }
     return false;
 }
@@ -158,6 +188,12 @@ MappingMode modeAt(const RenderSettings& settings, size_t offset) {
     MappingMode mode;
     std::memcpy(&mode, reinterpret_cast<const char*>(&settings) + offset, sizeof mode);
     return mode;
+}
+
+bool switchAt(const RenderSettings& settings, size_t offset) {
+    bool on;
+    std::memcpy(&on, reinterpret_cast<const char*>(&settings) + offset, sizeof on);
+    return on;
 }
 
 }  // namespace
@@ -192,6 +228,8 @@ bool settingShown(const RenderSettingRow& row, const RenderSettings& settings) {
         return colorMapped && settings.colorMap != ColorMap::Gradient;
     case S::WhileMainPass:
         return settings.mainPassEnabled;
+    case S::WhileOn:
+        return switchAt(settings, row.modeOffset);
     }
     return true;
 }
@@ -202,6 +240,16 @@ void* settingField(RenderSettings& settings, const RenderSettingRow& row) {
 
 const void* settingField(const RenderSettings& settings, const RenderSettingRow& row) {
     return reinterpret_cast<const char*>(&settings) + row.offset;
+}
+
+void moveSlab(RenderSettings& settings, const SceneUnits& units, int steps) {
+    double side = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        side = std::max(side, units.high[axis] - units.low[axis]);
+    }
+    // A thin slab still moves visibly, and one of thickness 0 moves at all.
+    const double step = std::max(0.5 * double(settings.slabThickness), side / 200.0);
+    settings.slabPosition = float(double(settings.slabPosition) + step * steps);
 }
 
 bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error) {
@@ -225,7 +273,9 @@ std::string settingText(const RenderSettings& settings, const RenderSettingRow& 
     case K::ColorWheel:
     case K::Color3:
     case K::Color4:
-    case K::Floats: {
+    case K::Floats:
+    case K::Position:
+    case K::Thickness: {
         const float* values = static_cast<const float*>(field);
         std::string text;
         for (int i = 0; i < row.count; ++i)
@@ -240,6 +290,8 @@ std::string settingText(const RenderSettings& settings, const RenderSettingRow& 
         return mappingModeKeys[int(*static_cast<const MappingMode*>(field))];
     case K::Map:
         return colorMapKeys[int(*static_cast<const ColorMap*>(field))];
+    case K::Plane:
+        return clipAxisKeys[int(*static_cast<const ClipAxis*>(field))];
     }
     return {};
 }

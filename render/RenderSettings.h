@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/WorldFrame.h"
+
 // How a tube property is chosen. Per vertex: the data value, the segment length (the sum of the
 // two segments at the vertex for the radius), the curvature, the direction of the line (colour
 // only). Per polyline: its total length, the mean of its data values, or a fixed hash of its index
@@ -57,6 +59,20 @@ constexpr int colorMapCount = 9;
 extern const char* const colorMapNames[colorMapCount];
 extern const char* const colorMapKeys[colorMapCount];
 
+// Where a clipping plane or the slab lies: across the x, y or z axis of the scene's own units, or
+// facing the camera at a depth in front of it (following the camera as it flies).
+enum class ClipAxis : int32_t {
+    X = 0,
+    Y = 1,
+    Z = 2,
+    Camera = 3,
+};
+
+constexpr int clipAxisCount = 4;
+// "x", "y", "z", "Facing the camera" for the tool box; "x", "y", "z", "camera" in text (any case).
+extern const char* const clipAxisNames[clipAxisCount];
+extern const char* const clipAxisKeys[clipAxisCount];
+
 // The k-buffer holds this many layers per pixel, and layerCount never uses more. The three shader
 // files that address the k-buffer state the same limit as maxLayers (the shader layout test
 // compares them).
@@ -94,6 +110,29 @@ struct RenderSettings {
     float lightDirection[3] = {-0.7f, -0.6f, -0.3f};  // not normalised on the CPU side
     float materialCoefficients[3] = {0.5f, 1.0f, 0.5f};  // ambient, diffuse, specular
     float shininess = 32.0f;  // specular exponent
+
+    // Up to three clipping planes, each cutting the tubes fragment by fragment. Positions are in
+    // the scene's own units (SceneUnits in data/WorldFrame.h): a coordinate on the axis, or a
+    // depth in front of the camera. An axis plane keeps the side at or below its position (flip:
+    // at or above); a camera plane keeps what lies at or beyond its depth (flip: before it).
+    bool clip0Enabled = false;
+    ClipAxis clip0Axis = ClipAxis::X;
+    float clip0Position = 0.5f;
+    bool clip0Flip = false;
+    bool clip1Enabled = false;
+    ClipAxis clip1Axis = ClipAxis::Y;
+    float clip1Position = 0.5f;
+    bool clip1Flip = false;
+    bool clip2Enabled = false;
+    ClipAxis clip2Axis = ClipAxis::Z;
+    float clip2Position = 0.5f;
+    bool clip2Flip = false;
+    // The slab keeps the band |distance to the plane at slabPosition| <= slabThickness / 2, in the
+    // scene's own units; PageUp and PageDown move it.
+    bool slabEnabled = false;
+    ClipAxis slabAxis = ClipAxis::Camera;
+    float slabPosition = 1.5f;
+    float slabThickness = 0.1f;
 };
 
 extern RenderSettings renderSettings;
@@ -108,12 +147,24 @@ enum class SettingKind {
     Switch,      // bool, a check box
     Mode,        // MappingMode, a list
     Map,         // ColorMap, a list
+    Plane,       // ClipAxis, a list
+    Position,    // float, a place in the scene's own units along its section's Plane setting
+    Thickness,   // float, a length in the scene's own units
 };
 
 // When a setting's widget is shown: always; while the mode at modeOffset is Static or is not;
 // while the colour mode uses a colour map (usesColorMap), and that map is the gradient or a table;
-// while the main pass is on.
-enum class SettingShown { Always, WhileStatic, WhileMapped, WhileColorMapped, WhileGradient, WhileTableMap, WhileMainPass };
+// while the main pass is on; while the switch at modeOffset is on.
+enum class SettingShown {
+    Always,
+    WhileStatic,
+    WhileMapped,
+    WhileColorMapped,
+    WhileGradient,
+    WhileTableMap,
+    WhileMainPass,
+    WhileOn,
+};
 
 // Whether the colour mode takes its colours from the colour map: the data, length, curvature and
 // per-polyline length and mean modes do; Static, Direction and Polyline do not.
@@ -130,7 +181,7 @@ struct RenderSettingRow {
     float high;
     const char* format;   // the slider's number format
     SettingShown shown;
-    size_t modeOffset;    // the mode a WhileStatic or WhileMapped condition looks at
+    size_t modeOffset;    // the mode a WhileStatic or WhileMapped condition looks at, the switch of WhileOn
     bool colorOnly;       // a Mode setting that may take Direction
 };
 
@@ -147,11 +198,16 @@ bool settingShown(const RenderSettingRow& row, const RenderSettings& settings);
 void* settingField(RenderSettings& settings, const RenderSettingRow& row);
 const void* settingField(const RenderSettings& settings, const RenderSettingRow& row);
 
+// Moves the slab by steps (positive: forward, along its axis or away from the camera; negative:
+// back), each half its thickness and at least a two-hundredth of the scene's longest side in
+// units (the scene's own units).
+void moveSlab(RenderSettings& settings, const SceneUnits& units, int steps);
+
 // Sets the setting called name from value: numbers for floats and integers, comma-separated for
 // the colour and vector fields (all components needed), 0/1/true/false for switches, the number or
 // a name of mappingModeKeys for the modes (Direction for colorMode only; the older DataDependent,
 // LengthDependent and CurvatureDependent are taken too), the number or a name of colorMapKeys for
-// colorMap; names in any case. Returns false with a message naming the setting in error and
+// colorMap, the number or a name of clipAxisKeys for the planes; names in any case. Returns false with a message naming the setting in error and
 // settings unchanged for an unknown name or a malformed value.
 bool applySetting(RenderSettings& settings, std::string_view name, std::string_view value, std::string& error);
 

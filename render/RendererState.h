@@ -91,6 +91,10 @@ struct RendererState {
     GLuint colorMapConstantBuffer = 0; // sizeof(ColorMapConstants) bytes
     ColorMap colorMapInBuffer = ColorMap::Gradient;  // Gradient: not written yet
 
+    // A framebuffer without attachments, of a tiled picture's whole size, in whose pixel grid
+    // the tube pass of its tiles rasterises (render/TiledPicture.h); 0 outside such a picture.
+    GLuint pictureGridFramebuffer = 0;
+
     // Offscreen target (tools and tests).
     GLuint offscreenFramebuffer = 0;
     GLuint offscreenColorTexture = 0;

@@ -1,6 +1,6 @@
 // The frame's constant block, read by every graphics pass (background.hlsl, tubeGeneration.hlsl,
 // resolveShader.hlsl include this file). Its byte layout is FrameConstants in
-// render/FrameConstants.h: 400 bytes, rows of 16.
+// render/FrameConstants.h: 480 bytes, rows of 16.
 
 cbuffer FrameConstants : register(b0)
 {
@@ -30,7 +30,7 @@ cbuffer FrameConstants : register(b0)
     float pictureHeight;
     float radiusLow;
     float radiusHigh;
-    float2 padding5;
+    float2 kBufferOrigin;
     uint billboardClipping;
     uint billboardShading;
     uint colorMode;
@@ -42,8 +42,16 @@ cbuffer FrameConstants : register(b0)
     float maxNeighbourLengthSum;
     uint colorMap;
     uint invertColorMap;
-    float padding6;
+    float projectionHeight;
     float minPolylineLength;
     float maxPolylineLength;
     float2 padding7;
+    float4 clipPlane0;
+    float4 clipPlane1;
+    float4 clipPlane2;
+    float4 slabPlane;
+    uint clipPlaneCount;
+    uint slabEnabled;
+    float slabHalfThickness;
+    float padding8;
 };

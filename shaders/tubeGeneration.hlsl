@@ -44,6 +44,10 @@
 // DatasetConstants: one block per dataset drawn. A dataset with useStaticColor set is drawn in
 // staticColor whatever colorMode says; opacity and radius are mapped as for every dataset.
 //
+// Clipping: the pixel program drops a surface point that a clipping plane takes away or that lies
+// outside the slab, so a tube is cut exactly where a plane crosses it (the planes come in the
+// common frame, see FrameConstants).
+//
 // Pixel program: Phong lighting from the directional light (lightDirection is the direction the
 // light travels), the ambient light and the material coefficients (ambient, diffuse, specular);
 // inserts the fragment into the k-buffer with the view depth of the surface and writes the lit
@@ -317,7 +321,7 @@ float jointReach(float3 plane, float3 direction)
 void widenToHalfAPixel(float3 centre, inout float radius, inout float alpha)
 {
     float viewDepth = dot(centre - cameraPosition.xyz, cameraForward.xyz);
-    float halfAPixel = viewDepth / (abs(projection[1][1]) * max(screenHeight, 1.0));
+    float halfAPixel = viewDepth / (abs(projection[1][1]) * max(projectionHeight, 1.0));
     if (radius < halfAPixel)
     {
         alpha *= radius / halfAPixel;
@@ -552,6 +556,21 @@ float sphereHit(float3 origin, float3 ray, float3 centre, float radius, float ne
     return entry >= nearest ? entry : noHit;
 }
 
+// Whether the clipping planes and the slab keep the surface point.
+bool takenAwayBy(float4 plane, float3 surface)
+{
+    return dot(surface, plane.xyz) + plane.w > 0.0;
+}
+
+bool keptByClipping(float3 surface)
+{
+    if ((clipPlaneCount > 0 && takenAwayBy(clipPlane0, surface)) ||
+        (clipPlaneCount > 1 && takenAwayBy(clipPlane1, surface)) ||
+        (clipPlaneCount > 2 && takenAwayBy(clipPlane2, surface)))
+        return false;
+    return slabEnabled == 0 || abs(dot(surface, slabPlane.xyz) + slabPlane.w) <= slabHalfThickness;
+}
+
 float4 PSMain(TubeFragment input) : SV_Target
 {
     float3 axis = input.segmentEnd - input.segmentStart;
@@ -581,6 +600,8 @@ float4 PSMain(TubeFragment input) : SV_Target
         discard;
 
     float3 surface = origin + hit * ray;
+    if (!keptByClipping(surface))
+        discard;
     float3 normal;
     if (hit == bodyHit)
     {
@@ -600,6 +621,8 @@ float4 PSMain(TubeFragment input) : SV_Target
     float4 baseColor = lerp(input.startColor, input.endColor, alongFraction);
     float3 litColor = saturate(phong(baseColor.rgb, normal, -ray));
     float depth = max(dot(surface - cameraPosition.xyz, cameraForward.xyz), 0.0);
-    insertFragment(uint2(input.position.xy), asuint(depth), packColor(float4(litColor, baseColor.a)));
+    // A pixel left of or above the frame wraps round to a huge index, which insertFragment drops.
+    uint2 pixel = uint2(int2(input.position.xy) - int2(kBufferOrigin));
+    insertFragment(pixel, asuint(depth), packColor(float4(litColor, baseColor.a)));
     return float4(litColor, baseColor.a);
 }

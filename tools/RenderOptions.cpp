@@ -36,6 +36,12 @@ const char* const usageBeforeSettingNames =
     "                        coolwarm, gray. Names:";
 
 const char* const usageAfterSettingNames =
+    "  --clip AXIS,POSITION[,flip]\n"
+    "                        a clipping plane across AXIS (x, y or z) at POSITION in the files'\n"
+    "                        own units: keeps the side at or below POSITION (flip: at or\n"
+    "                        above); repeatable, up to three; applied after every --set\n"
+    "  --slab AXIS,POSITION,THICKNESS\n"
+    "                        keeps only what lies within THICKNESS / 2 of POSITION along AXIS\n"
     "  --view +x|-x|+y|-y|+z|-z\n"
     "                        looks from that side along the axis (+x: from +x towards -x; +y:\n"
     "                        from above, half a degree off the vertical) and frames the files\n"
@@ -158,7 +164,9 @@ const std::vector<CommandLineOption> renderCommandLineOptions = {
     {"--frames", true}, {"-o", true},       {"--set", true}, {"--frame", false}, {"--settings", true},
     // Pictures and movies: applyPictureOption.
     {"--tile-size", true}, {"--supersample", true}, {"--filter", true}, {"--transparent", false},
-    {"--turntable", true}, {"--fps", true}, {"--view", true}};
+    {"--turntable", true}, {"--fps", true}, {"--view", true},
+    // Clipping: applyClippingOptions.
+    {"--clip", true}, {"--slab", true}};
 
 const char* const pictureOptionNames[] = {"--tile-size", "--supersample", "--filter", "--transparent",
                                           "--turntable", "--fps",         "--view"};
@@ -293,6 +301,8 @@ bool applyOption(const CommandLineArgument& argument, RenderOptions& options, Re
         valid = true;
     } else if (option == "--settings") {
         valid = true;  // read before every other option (applySettingsFiles)
+    } else if (option == "--clip" || option == "--slab") {
+        valid = true;  // read after every other option (applyClippingOptions)
     } else if (option == "-o") {
         options.outputPath = std::string(value);
         valid = !value.empty();
@@ -348,6 +358,100 @@ std::vector<CommandLineOption> withSelectionOptions(std::vector<CommandLineOptio
     return options;
 }
 
+constexpr int maxClipPlanes = 3;
+
+// The fields of value split at commas.
+std::vector<std::string_view> commaFields(std::string_view value) {
+    std::vector<std::string_view> fields;
+    for (size_t comma = value.find(','); comma != std::string_view::npos; comma = value.find(',')) {
+        fields.push_back(value.substr(0, comma));
+        value.remove_prefix(comma + 1);
+    }
+    fields.push_back(value);
+    return fields;
+}
+
+bool parseFinite(std::string_view text, float& value) {
+    return parseNumber(text, value) && std::isfinite(value);
+}
+
+// An axis x, y or z (a camera-facing plane has no place in the files' units) and a position.
+bool parsePlacement(std::string_view axisText, std::string_view positionText, ClipAxis& axis, float& position) {
+    const ClipAxis axes[] = {ClipAxis::X, ClipAxis::Y, ClipAxis::Z};
+    for (ClipAxis candidate : axes) {
+        if (axisText == clipAxisKeys[int(candidate)]) {
+            axis = candidate;
+            return parseFinite(positionText, position);
+        }
+    }
+    return false;
+}
+
+// --clip AXIS,POSITION[,flip] into the clipping plane numbered plane.
+bool applyClip(std::string_view value, int plane, RenderSettings& settings) {
+    const std::vector<std::string_view> fields = commaFields(value);
+    ClipAxis axis = ClipAxis::X;
+    float position = 0.0f;
+    if (fields.size() < 2 || fields.size() > 3 || (fields.size() == 3 && fields[2] != "flip") ||
+        !parsePlacement(fields[0], fields[1], axis, position))
+        return false;
+    const bool flip = fields.size() == 3;
+    const struct {
+        bool* enabled;
+        ClipAxis* axis;
+        float* position;
+        bool* flip;
+    } targets[maxClipPlanes] = {
+        {&settings.clip0Enabled, &settings.clip0Axis, &settings.clip0Position, &settings.clip0Flip},
+        {&settings.clip1Enabled, &settings.clip1Axis, &settings.clip1Position, &settings.clip1Flip},
+        {&settings.clip2Enabled, &settings.clip2Axis, &settings.clip2Position, &settings.clip2Flip},
+    };
+    *targets[plane].enabled = true;
+    *targets[plane].axis = axis;
+    *targets[plane].position = position;
+    *targets[plane].flip = flip;
+    return true;
+}
+
+// --slab AXIS,POSITION,THICKNESS.
+bool applySlab(std::string_view value, RenderSettings& settings) {
+    const std::vector<std::string_view> fields = commaFields(value);
+    ClipAxis axis = ClipAxis::X;
+    float position = 0.0f;
+    float thickness = 0.0f;
+    if (fields.size() != 3 || !parsePlacement(fields[0], fields[1], axis, position) ||
+        !parseFinite(fields[2], thickness) || thickness < 0.0f)
+        return false;
+    settings.slabEnabled = true;
+    settings.slabAxis = axis;
+    settings.slabPosition = position;
+    settings.slabThickness = thickness;
+    return true;
+}
+
+// Every --clip, in order, into the first, second and third clipping plane, and --slab; after the
+// --set options, so that they win over the settings they set.
+bool applyClippingOptions(const CommandLine& commandLine, RenderSettings& settings, std::string& error) {
+    int clips = 0;
+    for (const CommandLineArgument& argument : commandLine.arguments) {
+        bool valid = true;
+        if (argument.option == "--clip") {
+            if (clips == maxClipPlanes) {
+                error = "at most three --clip planes";
+                return false;
+            }
+            valid = applyClip(argument.value, clips++, settings);
+        } else if (argument.option == "--slab") {
+            valid = applySlab(argument.value, settings);
+        }
+        if (!valid) {
+            error = "invalid value '" + std::string(argument.value) + "' for " + std::string(argument.option);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions& options, RenderSettings& settings) {
@@ -363,6 +467,8 @@ CommandLine parseRenderOptions(int argc, const char* const* argv, RenderOptions&
         if (!argument.option.empty() && !applyOption(argument, options, settings, commandLine.error))
             return commandLine;
     }
+    if (!applyClippingOptions(commandLine, settings, commandLine.error))
+        return commandLine;
     std::vector<std::string_view> operands = commandLineOperands(commandLine);
     if (operands.empty()) {
         commandLine.error = "expected a line-data FILE";

@@ -106,6 +106,55 @@ void editColorMap(const char* label, ColorMap& map) {
     }
 }
 
+void editClipAxis(const char* label, ClipAxis& axis) {
+    int index = static_cast<int>(axis);
+    if (ImGui::Combo(label, &index, clipAxisNames, clipAxisCount)) {
+        axis = static_cast<ClipAxis>(index);
+    }
+}
+
+// The scene's own units in the frame being laid out, for the sliders that place the clipping
+// planes and the slab.
+SceneUnits shownUnits;
+
+double longestSide(const SceneUnits& units) {
+    double side = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        side = std::max(side, units.high[axis] - units.low[axis]);
+    }
+    return side > 0.0 ? side : 1.0;
+}
+
+// The plane a Position row of row's section lies on: the section's Plane setting.
+ClipAxis sectionAxis(const RenderSettingRow& row) {
+    for (const RenderSettingRow& other : renderSettingTable) {
+        if (other.kind == SettingKind::Plane && std::strcmp(other.section, row.section) == 0) {
+            return *static_cast<const ClipAxis*>(settingField(renderSettings, other));
+        }
+    }
+    return ClipAxis::X;
+}
+
+// A slider over the scene: a coordinate runs over the scene's bounds on its axis (and a little
+// beyond, so that the ends keep everything or nothing), a depth from the camera over three times
+// the scene's longest side, a thickness up to that side. Ctrl+click types any value.
+void editInSceneUnits(const RenderSettingRow& row, float& value) {
+    const double side = longestSide(shownUnits);
+    double low = 0.0;
+    double high = side;
+    if (row.kind == SettingKind::Position) {
+        const ClipAxis axis = sectionAxis(row);
+        if (axis == ClipAxis::Camera) {
+            high = 3.0 * side;
+        } else {
+            const int index = static_cast<int>(axis);
+            low = shownUnits.low[index] - 0.01 * side;
+            high = shownUnits.high[index] + 0.01 * side;
+        }
+    }
+    ImGui::SliderFloat(row.label, &value, float(low), float(high), row.format);
+}
+
 void editFloats(const RenderSettingRow& row, float* values) {
     switch (row.count) {
     case 1:
@@ -152,6 +201,13 @@ void editSetting(const RenderSettingRow& row) {
     case SettingKind::Map:
         editColorMap(row.label, *static_cast<ColorMap*>(field));
         break;
+    case SettingKind::Plane:
+        editClipAxis(row.label, *static_cast<ClipAxis*>(field));
+        break;
+    case SettingKind::Position:
+    case SettingKind::Thickness:
+        editInSceneUnits(row, *static_cast<float*>(field));
+        break;
     }
 }
 
@@ -188,6 +244,65 @@ void drawRecentFileItems(UserAction purpose) {
     }
 }
 
+// The largest side a screenshot may be asked for: 4x a 4K screen.
+constexpr int32_t largestScreenshotSide = 16384;
+
+void askForScreenshotOfSize(int32_t width, int32_t height) {
+    UserRequest request;
+    request.action = UserAction::SaveScreenshotAs;
+    request.width = std::clamp(width, 1, largestScreenshotSide);
+    request.height = std::clamp(height, 1, largestScreenshotSide);
+    requests.push_back(std::move(request));
+}
+
+// A multiple of the client size, or a size typed in (the client size until then).
+void drawSaveAsMenu() {
+    if (!ImGui::BeginMenu("Save Screenshot As")) {
+        return;
+    }
+    for (const int32_t scale : {1, 2, 4}) {
+        const std::string label = std::to_string(scale) + "x";
+        const std::string size = std::to_string(clientWidth * scale) + " x " + std::to_string(clientHeight * scale);
+        if (ImGui::MenuItem(label.c_str(), size.c_str(), false, clientWidth > 0 && clientHeight > 0)) {
+            askForScreenshotOfSize(clientWidth * scale, clientHeight * scale);
+        }
+    }
+    ImGui::Separator();
+    static int typedSize[2] = {0, 0};
+    if (typedSize[0] <= 0 || typedSize[1] <= 0) {
+        typedSize[0] = std::max(clientWidth, 1);
+        typedSize[1] = std::max(clientHeight, 1);
+    }
+    ImGui::InputInt2("Size", typedSize);
+    if (ImGui::Button("Save")) {
+        askForScreenshotOfSize(typedSize[0], typedSize[1]);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndMenu();
+}
+
+// The movie's length and rate; it is saved next to the data as screenshots are.
+void drawTurntableMenu() {
+    if (!ImGui::BeginMenu("Record Turntable")) {
+        return;
+    }
+    static float seconds = 4.0f;
+    static int framesPerSecond = 30;
+    ImGui::InputFloat("Seconds", &seconds, 1.0f, 5.0f, "%.1f");
+    ImGui::InputInt("Frames per second", &framesPerSecond);
+    seconds = std::clamp(seconds, 0.1f, 600.0f);
+    framesPerSecond = std::clamp(framesPerSecond, 1, 120);
+    if (ImGui::Button("Record")) {
+        UserRequest request;
+        request.action = UserAction::RecordTurntable;
+        request.seconds = seconds;
+        request.framesPerSecond = framesPerSecond;
+        requests.push_back(std::move(request));
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndMenu();
+}
+
 void drawFileMenu() {
     if (!ImGui::BeginMenu("File")) {
         return;
@@ -206,6 +321,8 @@ void drawFileMenu() {
     if (ImGui::MenuItem("Save Shown Polylines")) {
         openSaveShownDialog();
     }
+    drawSaveAsMenu();
+    drawTurntableMenu();
     ImGui::Separator();
     drawRecentFileItems(UserAction::LoadFile);
     if (!recentFiles.empty() && ImGui::BeginMenu("Add Recent File")) {
@@ -298,6 +415,21 @@ void drawLoadProgress(const std::optional<LoadFigures>& loading) {
     ImGui::Separator();
 }
 
+void drawPictureProgress(const std::optional<PictureProgress>& picture) {
+    if (!picture) {
+        return;
+    }
+    const float fraction = picture->total > 0 ? float(double(picture->done) / double(picture->total)) : 0.0f;
+    char overlay[64];
+    std::snprintf(overlay, sizeof overlay, "%zu / %zu", picture->done, picture->total);
+    ImGui::TextUnformatted(picture->what.c_str());
+    ImGui::ProgressBar(fraction, ImVec2(-FLT_MIN, 0.0f), overlay);
+    if (ImGui::Button("Cancel##picture")) {
+        ask(UserAction::CancelPicture);
+    }
+    ImGui::Separator();
+}
+
 // A section of settings under a collapsing header.
 void drawSettingsSection(const char* header, ImGuiTreeNodeFlags flags, const char* idScope) {
     if (beginSection(header, flags, idScope)) {
@@ -332,6 +464,20 @@ void drawLightingSection() {
     endSection();
 }
 
+// The clipping planes and the slab, each in a section of its own, placed in the scene's own units.
+void drawClippingSection(const Scene& scene) {
+    if (!beginSection("Clipping", 0)) {
+        return;
+    }
+    shownUnits = sceneUnits(scene.frame());
+    drawSettingsSection("Clip Plane 1", ImGuiTreeNodeFlags_DefaultOpen, "Clip1");
+    drawSettingsSection("Clip Plane 2", 0, "Clip2");
+    drawSettingsSection("Clip Plane 3", 0, "Clip3");
+    drawSettingsSection("Slab", ImGuiTreeNodeFlags_DefaultOpen, "Slab");
+    ImGui::TextDisabled("PageUp / PageDown move the slab");
+    endSection();
+}
+
 void drawToolBoxWindow(const ToolBoxView& view) {
     ImGui::Begin("Line Renderer - Tool Box", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -343,12 +489,14 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawMenuBar(view.scene);
     drawMessages(view.messages);
     drawLoadProgress(view.loading);
+    drawPictureProgress(view.picture);
     drawSettingsSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG");
     drawSettingsSection("Debug Properties", 0, nullptr);
     drawColorSection();
     drawSettingsSection("Vertex Transparency", ImGuiTreeNodeFlags_DefaultOpen, "VT");
     drawSettingsSection("Vertex Radius", ImGuiTreeNodeFlags_DefaultOpen, "VR");
     drawLightingSection();
+    drawClippingSection(view.scene);
     lastToolBoxRightEdge = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
     ImGui::End();
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/BackgroundLoad.h"
@@ -17,6 +18,13 @@
 #include "ui/PolylineFilterWindow.h"
 #include "ui/UserMessages.h"
 #include "ui/UserRequest.h"
+
+// A screenshot drawn in tiles or a turntable recorded, frame by frame, in the background.
+struct PictureProgress {
+    std::string what;  // "Saving screenshot 4096 x 3072", "Recording turntable"
+    size_t done = 0;   // tiles or frames drawn
+    size_t total = 0;
+};
 
 // What the tool box shows and does not own.
 struct ToolBoxView {
@@ -27,12 +35,17 @@ struct ToolBoxView {
     std::optional<LoadFigures> loading;
     // The polyline filters' window (ui/PolylineFilterWindow.h); none when null.
     const PolylineFilterView* filters = nullptr;
+    // The screenshot or turntable under way, shown with a progress bar and "Cancel" (a
+    // CancelPicture request); nothing while none is.
+    std::optional<PictureProgress> picture = std::nullopt;
 };
 
 // Lays out the tool box, the statistics and datasets windows, the colour legend
 // (ui/ColorLegend.h) and the file browser dialog, and returns what the user asked for, in the
 // order asked. The tool box's menu bar holds "File" ("Load Data-File" and "Add Data-File", which
-// open the browser for a LoadFile or an AddFile request, "Save Screenshot", then the recent files
+// open the browser for a LoadFile or an AddFile request, "Save Screenshot", "Save Screenshot
+// As" (1x, 2x or 4x the client size, or a size typed in: a SaveScreenshotAs request), "Record
+// Turntable" (seconds and frames per second: a RecordTurntable request), then the recent files
 // of ui/RecentFiles.h, each a LoadFile request) and "View" ("Frame Dataset", enabled while a
 // visible dataset has vertices, "Reset View" and "Reset Settings"), and, while the scene is empty
 // and no load runs, the hint of ui/OpenFileHint.h. Called by the shell's frame once per frame

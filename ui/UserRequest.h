@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "render/Scene.h"
@@ -20,11 +21,16 @@ enum class UserAction {
     ChooseValue,     // dataset, valueName: read its file again with the data values of that array
     ShowGroup,       // dataset, group: add that group of its polylines as a dataset of its own
     SaveScreenshot,
+    SaveScreenshotAs,  // width, height: a screenshot of that size, drawn in tiles
+    RecordTurntable,   // seconds, framesPerSecond: a turntable movie of the view
+    CancelPicture,     // ends the screenshot or turntable under way, leaving no file
     FrameScene,      // fit the visible datasets into the view
     ResetView,
     ResetSettings,   // every render setting back to its default
     CancelLoad,
     DismissMessage,  // message: index into the shell's messages
+    MoveSlabForward, // the slab one step along its axis, or away from the camera
+    MoveSlabBack,
     SetPolylineFilter,   // criteria: the lengths, values and spheres of the shown polylines
     SaveShownPolylines,  // path, replaceExisting: write the shown polylines there
 };
@@ -38,6 +44,10 @@ struct UserRequest {
     std::array<float, 3> color{};
     size_t message = 0;
     size_t group = 0;  // index into the dataset's LineDataset::groups
+    int32_t width = 0;   // SaveScreenshotAs: the picture's size in pixels
+    int32_t height = 0;
+    float seconds = 0.0f;         // RecordTurntable: the movie's length
+    int32_t framesPerSecond = 0;  // RecordTurntable
     PolylineCriteria criteria;
     bool replaceExisting = false;
 };

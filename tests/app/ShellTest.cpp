@@ -387,6 +387,25 @@ TEST_F(ShellTest, DroppedFilesAreAllAdded) {
     EXPECT_EQ(viewerScene.datasets().size(), 4u);
 }
 
+// PageUp and PageDown move the slab forward and back by half its thickness, in the scene's own
+// units (the unit cube of an empty scene); other settings stay.
+TEST_F(ShellTest, PageUpAndPageDownMoveTheSlab) {
+    renderSettings.slabPosition = 0.5f;
+    renderSettings.slabThickness = 0.2f;
+    const std::optional<UserRequest> forward = shortcutRequest(GLFW_KEY_PAGE_UP, 0);
+    const std::optional<UserRequest> back = shortcutRequest(GLFW_KEY_PAGE_DOWN, 0);
+    ASSERT_TRUE(forward && back);
+    EXPECT_EQ(forward->action, UserAction::MoveSlabForward);
+    EXPECT_EQ(back->action, UserAction::MoveSlabBack);
+    act(*forward);
+    act(*forward);
+    EXPECT_FLOAT_EQ(renderSettings.slabPosition, 0.7f);
+    act(*back);
+    EXPECT_FLOAT_EQ(renderSettings.slabPosition, 0.6f);
+    EXPECT_FLOAT_EQ(renderSettings.slabThickness, 0.2f);
+    EXPECT_FALSE(shortcutRequest(GLFW_KEY_PAGE_UP, GLFW_MOD_CONTROL));
+}
+
 // F, Home and F12 as the window's key callback hands them over, with a text field taking the
 // keyboard and with modifiers held.
 TEST_F(ShellTest, ShortcutsFrameResetAndTakeScreenshotsButNotWhileTyping) {

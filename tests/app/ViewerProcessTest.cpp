@@ -231,18 +231,19 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
 // next step and the upload context goes after it. A shutdown that raced the worker's buffers
 // would crash or hang.
 #if !defined(FILUMEN_ADDRESS_SANITIZER)
-// Under `ulimit -v 1450000` the buffers of the swirl and of 4M vertices fit, but leave the software
-// renderer too little room for its per-draw memory, which it takes without checking: the viewer
-// once ended with SIGSEGV inside a draw, with no message. Now it refuses the file it cannot draw,
-// keeps the swirl and goes on until the window is closed. (Without AddressSanitizer, which cannot
-// start under any such limit.)
+// Under `ulimit -v 1620000` (1450000 before the viewer linked FFmpeg's libraries for its
+// turntable movies, which map some 165 MB more) the buffers of the swirl and of 4M vertices fit,
+// but leave the software renderer too little room for its per-draw memory, which it takes
+// without checking: the viewer once ended with SIGSEGV inside a draw, with no message. Now it
+// refuses the file it cannot draw, keeps the swirl and goes on until the window is closed.
+// (Without AddressSanitizer, which cannot start under any such limit.)
 TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "run under xvfb-run";
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);
     const std::vector<std::string> files = {std::string(FILUMEN_SAMPLES) + "/swirl.vtk", fourMillionVertexFile()};
-    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1450000) * 1024);
+    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1620000) * 1024);
     close(errorPipe[1]);
     const std::string message = "not enough memory to draw file helices-4M.obj\n";
     std::string errors = readUntil(errorPipe[0], message, std::chrono::seconds(150));

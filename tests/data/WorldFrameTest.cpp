@@ -222,3 +222,50 @@ TEST(WorldFrame, DatasetsWithoutVerticesAddNothing) {
     EXPECT_TRUE(frameOf({&empty}).unionValues.empty());
     EXPECT_TRUE(frameOf({}).unionValues.empty());
 }
+
+namespace {
+
+// The scene's own units map an original position to where the placed vertex lies: with two
+// real-unit datasets (beside an ".obj" one, which does not count), with one alone, and with only
+// ".obj" datasets (the unit cube as it is).
+TEST(WorldFrame, SceneUnitsCarryOriginalPositionsWhereTheirVerticesArePlaced) {
+    const RealPolyline left = {{-40.0, 10.0, 5.0, 1.0}, {-10.0, 30.0, 25.0, 2.0}};
+    const RealPolyline right = {{20.0, -5.0, 0.0, 3.0}, {60.0, 15.0, 12.0, 4.0}};
+    const RealPolyline unit = {{0.2, 0.3, 0.4, 0.5}, {0.6, 0.7, 0.8, 0.1}};
+    const LineDataset leftSet = realUnitDataset({left});
+    const LineDataset rightSet = realUnitDataset({right});
+    const LineDataset unitSet = unitCubeDataset(unit);
+    struct Case {
+        const char* name;
+        std::vector<const LineDataset*> scene;
+        const LineDataset* checked;
+        const RealPolyline* original;
+    };
+    const Case cases[] = {
+        {"two real-unit files and an .obj", {&leftSet, &unitSet, &rightSet}, &rightSet, &right},
+        {"one real-unit file", {&leftSet}, &leftSet, &left},
+        {"only .obj files", {&unitSet}, &unitSet, &unit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorldFrame frame = frameOf(c.scene);
+        const SceneUnits units = sceneUnits(frame);
+        const DatasetPlacement placement = placeInFrame(*c.checked, frame);
+        const Polyline& vertices = c.checked->polylines[0];
+        for (size_t index = 0; index < vertices.size(); ++index) {
+            const double original[3] = {(*c.original)[index].x, (*c.original)[index].y, (*c.original)[index].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(original[axis] * units.scale + units.offset[axis],
+                            placedCoordinate(vertices[index], placement, axis), 1e-6)
+                    << "vertex " << index << " axis " << axis;
+            }
+        }
+    }
+    const SceneUnits both = sceneUnits(frameOf({&leftSet, &unitSet, &rightSet}));
+    EXPECT_EQ(both.low[0], -40.0);
+    EXPECT_EQ(both.high[0], 60.0);
+    EXPECT_EQ(both.low[1], -5.0);
+    EXPECT_EQ(both.high[2], 25.0);
+}
+
+}  // namespace

@@ -502,6 +502,16 @@ WindowBox datasetsBox(const Screenshot& shot) {
     return box;
 }
 
+// The top row of the filters window, which stands in the bottom right corner.
+int filtersTop(const Screenshot& shot) {
+    const int column = shot.width - 2;
+    int top = shot.height - 1;
+    while (top > 0 && !isScene(shot.at(column, top - 1))) {
+        --top;
+    }
+    return top;
+}
+
 int tubePixels(const Screenshot& shot, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y) {
@@ -696,12 +706,14 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     ASSERT_EQ(saved.width, viewerWidth);
     ASSERT_EQ(saved.height, viewerHeight);
 
-    // Where no window lies (below the statistics, left of and below the datasets window), the file
-    // holds what the window shows.
+    // Where no window lies (below the statistics, left of and below the datasets window, above the
+    // filters window), the file holds what the window shows.
     const WindowBox datasets = datasetsBox(shown);
+    const int filters = filtersTop(shown);
     EXPECT_LT(datasets.left, viewerWidth - 150) << "the datasets window lists the sample";
-    EXPECT_EQ(differingPixels(saved, shown, 400, 300, datasets.left, viewerHeight), 0);
-    EXPECT_EQ(differingPixels(saved, shown, datasets.left, datasets.bottom, viewerWidth, viewerHeight), 0);
+    EXPECT_GT(filters, datasets.bottom + 100) << "the filters window stands below the datasets window";
+    EXPECT_EQ(differingPixels(saved, shown, 400, 300, datasets.left, filters), 0);
+    EXPECT_EQ(differingPixels(saved, shown, datasets.left, datasets.bottom, viewerWidth, filters), 0);
     // Where the tool box and the statistics lie in the window, the file shows the scene.
     EXPECT_GT(backgroundShare(shown, 3, 40, viewerHeight - 10), 0.9);
     EXPECT_LT(backgroundShare(saved, 3, 40, viewerHeight - 10), 0.05);

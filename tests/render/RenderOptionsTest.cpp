@@ -280,3 +280,67 @@ TEST(RenderOptionsTest, SettingsFileIsReadBeforeEverySet) {
     EXPECT_FALSE(parse({"--settings", path.c_str(), "a.obj"}, options, settings, error));
     EXPECT_EQ(error, "cannot read settings file " + path + ": No such file or directory");
 }
+
+// --clip fills the clipping planes in order, after every --set; --slab the slab. Positions are
+// in the files' units, so any finite number is taken.
+TEST(RenderOptionsTest, ClipAndSlabSetThePlanesInOrder) {
+    RenderOptions options;
+    RenderSettings settings;
+    std::string error;
+    ASSERT_TRUE(parse({"--clip", "x,-12.5", "--set", "clip0Position=3", "--clip", "z,250,flip", "--clip", "y,0",
+                       "--slab", "y,40,0", "a.trk"},
+                      options, settings, error))
+        << error;
+    const struct {
+        bool enabled;
+        ClipAxis axis;
+        float position;
+        bool flip;
+    } expected[] = {{true, ClipAxis::X, -12.5f, false}, {true, ClipAxis::Z, 250.0f, true}, {true, ClipAxis::Y, 0.0f, false}};
+    const struct {
+        bool enabled;
+        ClipAxis axis;
+        float position;
+        bool flip;
+    } actual[] = {{settings.clip0Enabled, settings.clip0Axis, settings.clip0Position, settings.clip0Flip},
+                  {settings.clip1Enabled, settings.clip1Axis, settings.clip1Position, settings.clip1Flip},
+                  {settings.clip2Enabled, settings.clip2Axis, settings.clip2Position, settings.clip2Flip}};
+    for (int plane = 0; plane < 3; ++plane) {
+        EXPECT_EQ(actual[plane].enabled, expected[plane].enabled) << "plane " << plane;
+        EXPECT_EQ(actual[plane].axis, expected[plane].axis) << "plane " << plane;
+        EXPECT_EQ(actual[plane].position, expected[plane].position) << "plane " << plane;
+        EXPECT_EQ(actual[plane].flip, expected[plane].flip) << "plane " << plane;
+    }
+    EXPECT_TRUE(settings.slabEnabled);
+    EXPECT_EQ(settings.slabAxis, ClipAxis::Y);
+    EXPECT_EQ(settings.slabPosition, 40.0f);
+    EXPECT_EQ(settings.slabThickness, 0.0f);
+
+    RenderSettings untouched;
+    ASSERT_TRUE(parse({"a.obj"}, options, untouched, error)) << error;
+    EXPECT_FALSE(untouched.clip0Enabled || untouched.clip1Enabled || untouched.clip2Enabled || untouched.slabEnabled)
+        << "clipping is off unless asked for";
+}
+
+TEST(RenderOptionsTest, RejectsMalformedClipAndSlab) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--clip", "x"},          {"--clip", "w,1"},           {"--clip", "X,1"},        {"--clip", "camera,1"},
+        {"--clip", "x,1,flop"},   {"--clip", "x,1,flip,2"},    {"--clip", "x,nan"},      {"--clip", "x,inf"},
+        {"--clip", "x,"},         {"--slab", "x,1"},           {"--slab", "x,1,-2"},     {"--slab", "z,1,2,3"},
+        {"--slab", "x,1,inf"},    {"--slab", ",1,2"},
+    };
+    for (std::vector<const char*> arguments : bad) {
+        arguments.push_back("a.obj");
+        RenderOptions options;
+        RenderSettings settings;
+        std::string error;
+        EXPECT_FALSE(parse(arguments, options, settings, error)) << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(error, std::string("invalid value '") + arguments[1] + "' for " + arguments[0]);
+    }
+    RenderOptions options;
+    RenderSettings settings;
+    std::string error;
+    EXPECT_FALSE(parse({"--clip", "x,1", "--clip", "y,1", "--clip", "z,1", "--clip", "x,2", "a.obj"}, options,
+                       settings, error));
+    EXPECT_EQ(error, "at most three --clip planes");
+}

@@ -71,14 +71,16 @@ const Layout frameConstantsLayout = {
     MEMBER(FrameConstants, padding2), MEMBER(FrameConstants, maxColor), MEMBER(FrameConstants, padding3),
     MEMBER(FrameConstants, alphaLow), MEMBER(FrameConstants, alphaHigh), MEMBER(FrameConstants, pictureTop),
     MEMBER(FrameConstants, pictureHeight),
-    MEMBER(FrameConstants, radiusLow), MEMBER(FrameConstants, radiusHigh), MEMBER(FrameConstants, padding5),
+    MEMBER(FrameConstants, radiusLow), MEMBER(FrameConstants, radiusHigh), MEMBER(FrameConstants, kBufferOrigin),
     MEMBER(FrameConstants, billboardClipping), MEMBER(FrameConstants, billboardShading),
     MEMBER(FrameConstants, colorMode), MEMBER(FrameConstants, transparencyMode), MEMBER(FrameConstants, radiusMode),
     MEMBER(FrameConstants, invertAlpha), MEMBER(FrameConstants, invertRadius),
     MEMBER(FrameConstants, maxSegmentLength), MEMBER(FrameConstants, maxNeighbourLengthSum),
-    MEMBER(FrameConstants, colorMap), MEMBER(FrameConstants, invertColorMap), MEMBER(FrameConstants, padding6),
+    MEMBER(FrameConstants, colorMap), MEMBER(FrameConstants, invertColorMap), MEMBER(FrameConstants, projectionHeight),
     MEMBER(FrameConstants, minPolylineLength), MEMBER(FrameConstants, maxPolylineLength),
-    MEMBER(FrameConstants, padding7),
+    MEMBER(FrameConstants, padding7), MEMBER(FrameConstants, clipPlane0), MEMBER(FrameConstants, clipPlane1),
+    MEMBER(FrameConstants, clipPlane2), MEMBER(FrameConstants, slabPlane), MEMBER(FrameConstants, clipPlaneCount),
+    MEMBER(FrameConstants, slabEnabled), MEMBER(FrameConstants, slabHalfThickness), MEMBER(FrameConstants, padding8),
 };
 
 const Layout datasetConstantsLayout = {

@@ -134,6 +134,7 @@ TEST(FrameConstants, BytesMatchTheShaderLayout) {
     putUints(0x150, {0, 1, 2, 1, 3, 1, 0});
     putFloats(0x16C, {0.125f, 0.25f});
     putUints(0x174, {uint32_t(ColorMap::Cividis), 1});
+    putFloats(0x17C, {720.0f});  // the projection spans the frame's rows
     putFloats(0x180, {0.375f, 4.5f});
 
     std::vector<uint32_t> actual = wordsOf(&constants, sizeof(constants));
@@ -155,6 +156,25 @@ TEST(FrameConstants, PictureLayoutGoesIntoItsLanes) {
     EXPECT_EQ(words[0x138 / 4], floatBits(512.0f));
     EXPECT_EQ(words[0x13C / 4], floatBits(1500.0f));
     EXPECT_EQ(words[0x0C0 / 4], floatBits(256.0f)) << "the frame's own size stays the tile's";
+}
+
+// A tile drawn in the whole picture's pixel grid: the k-buffer starts at the tile's corner and
+// half a pixel is measured against the picture's rows; any other frame keeps its own.
+TEST(FrameConstants, PictureGridPlacesTheKBufferAndTheProjectionHeight) {
+    PictureLayout tile;
+    tile.left = 1024;
+    tile.top = 512;
+    tile.width = 2000;
+    tile.height = 1500;
+    for (const bool inGrid : {true, false}) {
+        tile.tubesInPictureGrid = inGrid;
+        const FrameConstants constants =
+            fillFrameConstants(FlyCamera(), renderSettings, 512, 256, SceneLengths{}, tile);
+        const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
+        EXPECT_EQ(words[0x148 / 4], floatBits(inGrid ? 1024.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x14C / 4], floatBits(inGrid ? 512.0f : 0.0f)) << inGrid;
+        EXPECT_EQ(words[0x17C / 4], floatBits(inGrid ? 1500.0f : 256.0f)) << inGrid;
+    }
 }
 
 // The program's one settings instance, untouched by any test here.
@@ -273,6 +293,86 @@ TEST(FrameConstants, ClientSizeIsReadAtEveryFill) {
     EXPECT_EQ(before.screenHeight, 768.0f);
     EXPECT_EQ(after.screenWidth, 1920.0f);
     EXPECT_EQ(after.screenHeight, 1017.0f);
+}
+
+// Signed distance past a plane row at offset: positive where the plane takes the point away.
+float pastPlane(const FrameConstants& constants, size_t offset, const float (&point)[3]) {
+    return floatAt(constants, offset) * point[0] + floatAt(constants, offset + 4) * point[1] +
+           floatAt(constants, offset + 8) * point[2] + floatAt(constants, offset + 12);
+}
+
+// Planes placed in the scene's own units (here millimetres from 100 to 200 on every axis, the
+// common frame's unit cube) land in the common frame: the planes that are on fill the first
+// rows, in order; the slab's plane and half thickness beside them.
+TEST(FrameConstants, ClippingPlanesAndSlabGoIntoTheirLanesInTheCommonFrame) {
+    SceneUnits millimetres;
+    millimetres.scale = 0.01;
+    for (int axis = 0; axis < 3; ++axis) {
+        millimetres.offset[axis] = -1.0;
+        millimetres.low[axis] = 100.0;
+        millimetres.high[axis] = 200.0;
+    }
+    RenderSettings settings;
+    settings.clip0Enabled = false;
+    settings.clip0Position = 110.0f;
+    settings.clip1Enabled = true;
+    settings.clip1Axis = ClipAxis::Y;
+    settings.clip1Position = 150.0f;
+    settings.clip2Enabled = true;
+    settings.clip2Axis = ClipAxis::X;
+    settings.clip2Position = 125.0f;
+    settings.clip2Flip = true;
+    settings.slabEnabled = true;
+    settings.slabAxis = ClipAxis::Camera;
+    settings.slabPosition = 30.0f;
+    settings.slabThickness = 10.0f;
+    const FlyCamera camera = cameraWithNumberedRows();  // at (5.5, 6.5, 7.5) looking along (0.6, 0, 0.8)
+    const FrameConstants constants =
+        fillFrameConstants(camera, settings, 8, 8, SceneLengths{}, PictureLayout{}, millimetres);
+
+    expectRow(constants, 0x190, {0.0f, 1.0f, 0.0f, -0.5f});   // y <= 150 mm
+    expectRow(constants, 0x1A0, {-1.0f, 0.0f, 0.0f, 0.25f});  // x >= 125 mm
+    expectRow(constants, 0x1B0, {0.0f, 0.0f, 0.0f, 0.0f});
+    const std::vector<uint32_t> words = wordsOf(&constants, sizeof(constants));
+    EXPECT_EQ(words[0x1D0 / 4], 2u) << "two planes on";
+    EXPECT_EQ(words[0x1D4 / 4], 1u) << "the slab on";
+    EXPECT_FLOAT_EQ(floatAt(constants, 0x1D8), 0.05f) << "half of 10 mm";
+    EXPECT_EQ(words[0x1DC / 4], 0u);
+    // The slab's plane lies 30 mm (0.3) in front of the camera, facing it.
+    const float atDepth[3] = {5.5f + 0.6f * 0.3f, 6.5f, 7.5f + 0.8f * 0.3f};
+    EXPECT_NEAR(pastPlane(constants, 0x1C0, atDepth), 0.0f, 1e-5f);
+
+    // A camera clipping plane keeps what lies beyond its depth, and flipped what lies before it.
+    settings.clip0Enabled = true;
+    settings.clip0Axis = ClipAxis::Camera;
+    settings.clip0Position = 30.0f;
+    const float nearer[3] = {5.5f + 0.6f * 0.2f, 6.5f, 7.5f + 0.8f * 0.2f};
+    const float farther[3] = {5.5f + 0.6f * 0.4f, 6.5f, 7.5f + 0.8f * 0.4f};
+    for (bool flip : {false, true}) {
+        settings.clip0Flip = flip;
+        const FrameConstants camerawise =
+            fillFrameConstants(camera, settings, 8, 8, SceneLengths{}, PictureLayout{}, millimetres);
+        EXPECT_EQ(camerawise.clipPlaneCount, 3u);
+        EXPECT_EQ(pastPlane(camerawise, 0x190, nearer) > 0.0f, !flip) << "flip " << flip;
+        EXPECT_EQ(pastPlane(camerawise, 0x190, farther) > 0.0f, flip) << "flip " << flip;
+    }
+}
+
+// moveSlab: forward along its axis by half its thickness, back the same; a slab of thickness 0
+// by a two-hundredth of the scene.
+TEST(RenderSettings, MoveSlabStepsByHalfItsThicknessOrAPartOfTheScene) {
+    SceneUnits units;
+    units.high[0] = 200.0;
+    RenderSettings settings;
+    settings.slabPosition = 50.0f;
+    settings.slabThickness = 8.0f;
+    moveSlab(settings, units, 1);
+    EXPECT_FLOAT_EQ(settings.slabPosition, 54.0f);
+    moveSlab(settings, units, -3);
+    EXPECT_FLOAT_EQ(settings.slabPosition, 42.0f);
+    settings.slabThickness = 0.0f;
+    moveSlab(settings, units, 1);
+    EXPECT_FLOAT_EQ(settings.slabPosition, 43.0f);
 }
 
 TEST(ComputeConstants, BytesHoldSizeLayersAndZero) {

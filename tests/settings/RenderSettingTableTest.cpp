@@ -18,6 +18,7 @@ size_t fieldBytes(const RenderSettingRow& row) {
     case SettingKind::Integer:
     case SettingKind::Mode:
     case SettingKind::Map:
+    case SettingKind::Plane:
         return 4;
     default:
         return sizeof(float) * size_t(row.count);
@@ -43,6 +44,10 @@ RenderSettings changedSettings() {
             break;
         case SettingKind::Map:
             *static_cast<ColorMap*>(field) = ColorMap::Coolwarm;
+            break;
+        case SettingKind::Plane:
+            *static_cast<ClipAxis*>(field) = *static_cast<ClipAxis*>(field) == ClipAxis::Camera ? ClipAxis::Y
+                                                                                                 : ClipAxis::Camera;
             break;
         default:
             for (int i = 0; i < row.count; ++i)
@@ -107,4 +112,10 @@ TEST(RenderSettingTable, ModesAndMapsTakeNumbersAndNamesInAnyCase) {
     EXPECT_EQ(settings.colorMap, ColorMap::Viridis);
     ASSERT_TRUE(applySetting(settings, "colorMap", "8", error)) << error;
     EXPECT_EQ(settings.colorMap, ColorMap::Gray);
+    ASSERT_TRUE(applySetting(settings, "slabAxis", "Camera", error)) << error;
+    EXPECT_EQ(settings.slabAxis, ClipAxis::Camera);
+    ASSERT_TRUE(applySetting(settings, "clip2Axis", "1", error)) << error;
+    EXPECT_EQ(settings.clip2Axis, ClipAxis::Y);
+    EXPECT_FALSE(applySetting(settings, "clip0Axis", "w", error));
+    EXPECT_FALSE(applySetting(settings, "clip0Axis", "4", error));
 }

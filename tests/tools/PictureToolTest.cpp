@@ -125,29 +125,52 @@ TEST(PictureTool, LargePictureInTilesMatchesTheDirectOneScaledDown) {
     EXPECT_GE(gradientSpan(small), 8) << "the background gradient runs from the top to the bottom";
 }
 
-// A picture that one tile holds, drawn whole and in tiles of 256 x 256 through the same
-// projection split into sub-frusta. Rasterising a tile rounds a tube's edge afresh, so a few
-// pixels on edges (about 0.05 %) differ; nothing else does, at the seams neither.
-TEST(PictureTool, TiledPictureEqualsTheUntiledOneButForEdgeRounding) {
-    const Picture whole = renderBundle("whole.png", {"--size", "1000x750"});
-    const Picture tiled = renderBundle("tiled.png", {"--size", "1000x750", "--tile-size", "256x256"});
-    ASSERT_EQ(tiled.width, whole.width);
-    ASSERT_EQ(tiled.height, whole.height);
-    int differing = 0, differingMuch = 0, differingAtSeams = 0;
-    for (int y = 0; y < whole.height; ++y) {
-        for (int x = 0; x < whole.width; ++x) {
-            const int difference = whole.channelDifference(tiled, x, y);
-            differing += difference > 0 ? 1 : 0;
-            differingMuch += difference > 8 ? 1 : 0;
-            const bool seam = x % 256 == 0 || x % 256 == 255 || y % 256 == 0 || y % 256 == 255;
-            differingAtSeams += seam && difference > 8 ? 1 : 0;
+// Pixels that differ between two pictures of one size, and the first of them.
+struct PictureDifference {
+    int pixels = 0;
+    int firstX = -1, firstY = -1;
+};
+
+PictureDifference differingPixels(const Picture& one, const Picture& other) {
+    PictureDifference difference;
+    for (int y = 0; y < one.height; ++y) {
+        for (int x = 0; x < one.width; ++x) {
+            if (one.channelDifference(other, x, y) == 0)
+                continue;
+            if (difference.pixels++ == 0) {
+                difference.firstX = x;
+                difference.firstY = y;
+            }
         }
     }
-    const int pixels = whole.width * whole.height;
-    EXPECT_LE(differing, pixels / 500) << differing << " pixels differ";
-    EXPECT_LE(differingMuch, pixels / 10000) << differingMuch << " pixels differ by more than 8 levels";
-    EXPECT_LE(differingAtSeams, 2);
-    EXPECT_EQ(largestRowStep(tiled, 0), largestRowStep(whole, 0));
+    return difference;
+}
+
+// Tiles are drawn in the whole picture's pixel grid, so a tiled picture is the untiled one to the
+// last bit: against the picture drawn at once where one k-buffer binding holds it (1000 x 750),
+// else against the same picture in tiles of another size whose seams lie elsewhere (a software
+// GL cannot draw 2000 x 1500 at once); with and without the background, with tiles that do not
+// divide the picture.
+TEST(PictureTool, TiledPictureEqualsTheUntiledOne) {
+    struct Case {
+        std::vector<std::string> reference;
+        std::vector<std::string> tiled;
+    };
+    const Case cases[] = {
+        {{"--size", "1000x750"}, {"--size", "1000x750", "--tile-size", "256x256"}},
+        {{"--size", "1000x750", "--transparent"}, {"--size", "1000x750", "--tile-size", "300x200", "--transparent"}},
+        {{"--size", "2000x1500", "--tile-size", "1000x750"}, {"--size", "2000x1500", "--tile-size", "512x512"}},
+    };
+    for (const Case& test : cases) {
+        const Picture reference = renderBundle("reference.png", test.reference);
+        const Picture tiled = renderBundle("tiled.png", test.tiled);
+        ASSERT_EQ(tiled.width, reference.width);
+        ASSERT_EQ(tiled.height, reference.height);
+        const PictureDifference difference = differingPixels(reference, tiled);
+        EXPECT_EQ(difference.pixels, 0) << test.tiled[1] << " " << test.tiled.back() << ": first at "
+                                        << difference.firstX << "," << difference.firstY;
+        EXPECT_LE(largestRowStep(tiled, 0), 1);
+    }
 }
 
 // Isolated edge pixels: tube pixels (well off the background of their row) none of whose four

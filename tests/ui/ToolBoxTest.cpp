@@ -79,6 +79,7 @@ protected:
         scene = std::make_unique<Scene>();
         messages = UserMessages{};
         loader = nullptr;
+        picture.reset();
         asked.clear();
 
         createHeadlessUiContext(ImVec2(float(clientWidth), float(clientHeight)));
@@ -104,10 +105,11 @@ protected:
     }
     // Every request the tool box returned since the test began (or since the last take()).
     static std::vector<UserRequest> asked;
+    static std::optional<PictureProgress> picture;
 
     static void frame() {
         ImGui::NewFrame();
-        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures()});
+        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures(), nullptr, picture});
         ImGui::Render();
         asked.insert(asked.end(), requests.begin(), requests.end());
     }
@@ -293,6 +295,7 @@ std::unique_ptr<Scene> ToolBoxTest::scene;
 UserMessages ToolBoxTest::messages;
 const BackgroundLoader* ToolBoxTest::loader = nullptr;
 std::vector<UserRequest> ToolBoxTest::asked;
+std::optional<PictureProgress> ToolBoxTest::picture;
 
 // Fails unless every part occurs in text, each after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
@@ -312,9 +315,10 @@ void expectAbsent(const std::string& text, const std::vector<std::string>& parts
 
 const char* actionName(UserAction action) {
     static const char* const names[] = {"LoadFile",       "AddFile",       "RemoveDataset", "SetVisible",
-                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "ShowGroup", "SaveScreenshot",
+                                        "SetStaticColor", "UseMapping",    "SelectDataset", "ChooseValue",   "ShowGroup",
+                                        "SaveScreenshot", "SaveScreenshotAs", "RecordTurntable", "CancelPicture",
                                         "FrameScene",     "ResetView",     "ResetSettings", "CancelLoad",
-                                        "DismissMessage"};
+                                        "DismissMessage", "MoveSlabForward", "MoveSlabBack"};
     return names[int(action)];
 }
 
@@ -360,6 +364,28 @@ TEST_F(ToolBoxTest, InitialSectionsShowTheStaticWidgetsWithTheInitialValues) {
     const std::string withoutMainPass = toolBoxText();
     expectInOrder(withoutMainPass, {"Main Render Pass Enabled\n", "Resolve K-Buffer\n"});
     expectAbsent(withoutMainPass, {"Billboard-Clipping", "Billboard-Shading"});
+}
+
+// Each clipping plane and the slab shows its plane, position and flip (or thickness) only while
+// it is on.
+TEST_F(ToolBoxTest, ClippingSectionsShowTheirPlacementWhileOn) {
+    resizeClientArea(1024, 1400);
+    openHeader("Clipping");
+    const std::string off = toolBoxText();
+    expectInOrder(off, {"Clipping\n", "Clip Plane 1\n", "On\n", "Clip Plane 2\n", "Clip Plane 3\n", "Slab\n", "On\n",
+                        "PageUp / PageDown move the slab\n"});
+    expectAbsent(off, {"Plane\n", "Position", "Flip", "Thickness"});
+
+    renderSettings.clip0Enabled = true;
+    renderSettings.clip0Position = 0.25f;
+    renderSettings.slabEnabled = true;
+    renderSettings.slabThickness = 0.125f;
+    for (int i = 0; i < 12; ++i) {
+        frame();  // the tool box fits its width to the longer rows
+    }
+    expectInOrder(toolBoxText(), {"Clip Plane 1\n", "On\n", "x", "Plane\n", "0.25", "Position\n", "Flip\n",
+                                  "Clip Plane 2\n", "Slab\n", "On\n", "Facing the camera", "Plane\n", "1.5",
+                                  "Position\n", "0.125", "Thickness\n"});
 }
 
 TEST_F(ToolBoxTest, ToolBoxSpansTheClientHeightAndStatisticsHugTheRightEdgeAfterAResize) {
@@ -944,6 +970,31 @@ TEST_F(ToolBoxTest, FileMenuAsksForScreenshotsAndShowsWhereTheyWent) {
     // Wrapped to the tool box's width.
     expectInOrder(toolBoxText(),
                   {"File", "Screenshot saved:", "/data/helices-20250101-120000.png\n", "Dismiss\n", "Background\n"});
+}
+
+// "Save Screenshot As" offers multiples of the window's size; a picture under way shows its
+// progress, and its "Cancel" asks for the cancel.
+TEST_F(ToolBoxTest, SaveScreenshotAsAsksForAMultipleOfTheWindowAndShowsItsProgress) {
+    const ImGuiWindow* menu = openMenu("File");
+    ASSERT_NE(menu, nullptr);
+    // Hovering the item opens the submenu.
+    findInColumn(menu, idIn(menu, {"Save Screenshot As"}));
+    frame();
+    frame();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 2);
+    const ImGuiWindow* submenu = g.OpenPopupStack.back().Window;
+    expectInOrder(drawnText(submenu), {"1x", "1024 x 768\n", "2x", "2048 x 1536\n", "4x", "4096 x 3072\n", "Save\n"});
+    clickMenuItem(submenu, idIn(submenu, {"2x"}));
+    const UserRequest request = onlyRequest(take(), UserAction::SaveScreenshotAs);
+    EXPECT_EQ(request.width, 2048);
+    EXPECT_EQ(request.height, 1536);
+
+    picture = PictureProgress{"Saving screenshot 4096 x 3072", 12, 768};
+    expectInOrder(toolBoxText(), {"View\n", "Saving screenshot 4096 x 3072\n", "12 / 768\n", "Cancel\n",
+                                  "Background\n"});
+    click(findInColumn(toolBox(), idIn(toolBox(), {"Cancel##picture"})));
+    onlyRequest(take(), UserAction::CancelPicture);
 }
 
 // A recent file in the menu loads, in the "Add Recent File" submenu it is added.
