@@ -1,6 +1,7 @@
 #include "data/LineGeometry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -14,39 +15,70 @@ void appendPolylineIndices(uint32_t base, uint32_t n, std::vector<uint32_t>& ind
     indices.push_back(base + n - 2);
 }
 
+// splitmix64: a well-mixed 64-bit sequence from a plain counter.
+uint64_t nextRandom(uint64_t& state) {
+    uint64_t value = (state += 0x9E3779B97F4A7C15ULL);
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
+
+// Where each polyline's vertices start in the flattened vertex list.
+std::vector<uint32_t> firstVertices(const LineDataset& dataset) {
+    std::vector<uint32_t> first(dataset.polylines.size());
+    uint32_t base = 0;
+    for (size_t index = 0; index < dataset.polylines.size(); ++index) {
+        first[index] = base;
+        base += uint32_t(dataset.polylines[index].size());
+    }
+    return first;
+}
+
+// The one place that builds index lists: all polylines, or those whose shown entry is non-zero,
+// in polylineDrawOrder.
+void appendIndicesInDrawOrder(const LineDataset& dataset, const std::vector<uint8_t>* shown,
+                              std::vector<uint32_t>& indices) {
+    indices.clear();
+    if (shown == nullptr && dataset.vertexCount > 0)
+        indices.reserve(static_cast<size_t>(dataset.vertexCount));
+    const std::vector<uint32_t> first = firstVertices(dataset);
+    for (const uint32_t index : polylineDrawOrder(dataset.polylines.size())) {
+        const auto n = static_cast<uint32_t>(dataset.polylines[index].size());
+        const bool drawn = shown == nullptr || (index < shown->size() && (*shown)[index] != 0);
+        if (n > 0 && drawn)
+            appendPolylineIndices(first[index], n, indices);
+    }
+}
+
 }  // namespace
+
+std::vector<uint32_t> polylineDrawOrder(size_t polylineCount) {
+    std::vector<uint32_t> order(polylineCount);
+    for (size_t index = 0; index < polylineCount; ++index)
+        order[index] = uint32_t(index);
+    // Fisher-Yates with a generator of our own: std::shuffle and the standard distributions may
+    // differ between library versions, and the order must not.
+    uint64_t state = 0x5EEDF11A0E5ULL;
+    for (size_t index = polylineCount; index > 1; --index) {
+        const uint64_t chosen = nextRandom(state) % index;
+        std::swap(order[index - 1], order[chosen]);
+    }
+    return order;
+}
 
 void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& vertices,
                       std::vector<uint32_t>& indices) {
     vertices.clear();
-    indices.clear();
-    if (dataset.vertexCount > 0) {
+    if (dataset.vertexCount > 0)
         vertices.reserve(static_cast<size_t>(dataset.vertexCount));
-        indices.reserve(static_cast<size_t>(dataset.vertexCount));
-    }
-
-    uint32_t base = 0;
-    for (const Polyline& polyline : dataset.polylines) {
-        if (polyline.empty()) {
-            continue;
-        }
-        const auto n = static_cast<uint32_t>(polyline.size());
+    for (const Polyline& polyline : dataset.polylines)
         vertices.insert(vertices.end(), polyline.begin(), polyline.end());
-        appendPolylineIndices(base, n, indices);
-        base += n;
-    }
+    appendIndicesInDrawOrder(dataset, nullptr, indices);
 }
 
 void shownPolylineIndices(const LineDataset& dataset, const std::vector<uint8_t>& shown,
                           std::vector<uint32_t>& indices) {
-    indices.clear();
-    uint32_t base = 0;
-    for (size_t index = 0; index < dataset.polylines.size(); ++index) {
-        const auto n = static_cast<uint32_t>(dataset.polylines[index].size());
-        if (n > 0 && index < shown.size() && shown[index] != 0)
-            appendPolylineIndices(base, n, indices);
-        base += n;
-    }
+    appendIndicesInDrawOrder(dataset, &shown, indices);
 }
 
 namespace {

@@ -230,10 +230,21 @@ TEST(ShownPolylineIndices, KeepTheRunsOfTheShownPolylinesIntoTheWholeVertexList)
     flattenPolylines(dataset, vertices, all);
     EXPECT_EQ(indices, all);
 
+    // Each shown polyline's run, in the order polylines are drawn.
+    const std::vector<std::vector<uint32_t>> runs = {{1, 1, 2, 2}, {}, {5, 4}, {7, 7, 7}};
+    const auto shownRuns = [&runs](const std::vector<uint8_t>& shown) {
+        std::vector<uint32_t> expected;
+        for (const uint32_t polyline : polylineDrawOrder(runs.size()))
+            if (shown[polyline] != 0)
+                expected.insert(expected.end(), runs[polyline].begin(), runs[polyline].end());
+        return expected;
+    };
     shownPolylineIndices(dataset, {0, 1, 0, 1}, indices);
     EXPECT_EQ(indices, (std::vector<uint32_t>{7, 7, 7}));
     shownPolylineIndices(dataset, {1, 0, 1, 0}, indices);
-    EXPECT_EQ(indices, (std::vector<uint32_t>{1, 1, 2, 2, 5, 4}));
+    EXPECT_EQ(indices, shownRuns({1, 0, 1, 0}));
+    shownPolylineIndices(dataset, {1, 0, 1, 1}, indices);
+    EXPECT_EQ(indices, shownRuns({1, 0, 1, 1}));
     shownPolylineIndices(dataset, {0, 0, 0, 0}, indices);
     EXPECT_TRUE(indices.empty());
 }
