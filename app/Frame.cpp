@@ -28,8 +28,9 @@ std::vector<UserRequest> drawFrame() {
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
     const PolylineFilterView filters{polylineCriteria, visiblePolylineRanges(viewerScene)};
-    std::vector<UserRequest> requests = drawToolBox(
-        ToolBoxView{viewerScene, userMessages, dataLoadFigures(), &filters, pictureRecordingProgress()});
+    std::vector<UserRequest> requests =
+        drawToolBox(ToolBoxView{viewerScene, userMessages, dataLoadFigures(), &filters, pictureRecordingProgress(),
+                                drawnSceneFraction(), visibleShownTotals(viewerScene).shown.polylines});
     ImGui::Render();
     saveSettingsWhenAsked();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

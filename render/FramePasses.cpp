@@ -46,6 +46,7 @@ void clearKBuffer(const FrameInputs& frame) {
     glBindBufferRange(GL_SHADER_STORAGE_BUFFER, kBufferClearBinding, renderer.kBuffer, 0, renderer.kBufferSize);
     glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.computeConstantBuffer);
     glDispatchCompute(clearGroups(frame.width), clearGroups(frame.height), 1);
+    ++renderer.kBufferClears;
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, kBufferClearBinding, 0);
     glMemoryBarrier(GL_SHADER_STORAGE_BARRIER_BIT);
 }
@@ -54,7 +55,7 @@ bool tubeGeometryReady(const LineGeometryState& geometry) {
     return geometry.inputLayout != 0 && geometry.indexCount > 0;
 }
 
-void drawDataset(const SceneDataset& dataset) {
+void drawDataset(const SceneDataset& dataset, DrawnPart part) {
     if (!dataset.visible || !tubeGeometryReady(dataset.geometry))
         return;
     const DatasetConstants constants =
@@ -63,7 +64,11 @@ void drawDataset(const SceneDataset& dataset) {
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, dataset.constantBuffer);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, dataset.geometry.polylineBuffer);
     glBindVertexArray(dataset.geometry.inputLayout);
-    glDrawElements(lineTopology, static_cast<GLsizei>(dataset.geometry.indexCount), GL_UNSIGNED_INT, nullptr);
+    const IndexRange range = partIndexRange(dataset.geometry.indexCount, part);
+    if (range.count == 0)
+        return;
+    glDrawElements(lineTopology, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(uintptr_t(range.first) * sizeof(uint32_t)));
 }
 
 // A tile in the picture's grid is rasterised where it lies in the whole picture: the viewport is
@@ -108,7 +113,8 @@ void clearFrameTargets(const FrameInputs& frame) {
     }
     if (renderer.depthTexture != 0)
         glClearTexImage(renderer.depthTexture, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &clearedDepthStencil);
-    clearKBuffer(frame);
+    if (frame.part.from <= 0.0)
+        clearKBuffer(frame);
 }
 
 void uploadFrameConstants(const FrameInputs& frame) {
@@ -147,7 +153,7 @@ void drawTubePass(const FrameInputs& frame) {
     glBindBufferBase(GL_UNIFORM_BUFFER, constantBlockBinding, renderer.frameConstantBuffer);
     glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, renderer.colorMapConstantBuffer);
     for (const auto& dataset : frame.scene.datasets())
-        drawDataset(*dataset);
+        drawDataset(*dataset, frame.part);
     glBindBufferBase(GL_UNIFORM_BUFFER, datasetBlockBinding, 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, colorMapBlockBinding, 0);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, polylineRecordsBinding, 0);

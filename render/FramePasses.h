@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "camera/FlyCamera.h"
+#include "render/FrameBudget.h"
 #include "render/FrameConstants.h"
 #include "render/RenderSettings.h"
 #include "render/Scene.h"
@@ -23,14 +24,17 @@ struct FrameInputs {
                                     // the frame constants
     PictureLayout picture = {};     // the frame's place in a larger picture (a tile), and whether
                                     // the background is left out
+    DrawnPart part = {};            // the part of every visible dataset's drawing order the tube
+                                    // pass draws (FrameBudget.h); one that starts after 0 adds to
+                                    // the k-buffer as the previous frame left it
 };
 
 // Every pass below, in this order.
 void renderPasses(const FrameInputs& frame);
 
 // Clears the back buffer with clearBackBuffer (to transparent black when the picture leaves the
-// background out) and the depth texture, then clears the first layerCount layers of the k-buffer
-// with one dispatch of the clear program.
+// background out) and the depth texture, then, unless the frame's part continues an earlier one,
+// clears the first layerCount layers of the k-buffer with one dispatch of the clear program.
 void clearFrameTargets(const FrameInputs& frame);
 // Clears the whole back buffer, also beyond the client size, to (backgroundColor,
 // backgroundGradient).
@@ -40,8 +44,9 @@ void uploadFrameConstants(const FrameInputs& frame);
 // Draws the gradient background without blending; nothing when the picture leaves the
 // background out.
 void drawBackgroundPass(const FrameInputs& frame);
-// Sets alphaBlendState; while mainPassEnabled is set, draws the tubes of every visible dataset,
-// in the scene's order, each with its DatasetConstants, into the one k-buffer and, blended with
+// Sets alphaBlendState; while mainPassEnabled is set, draws the tubes of every visible dataset
+// (the frame's part of its index list), in the scene's order, each with its DatasetConstants,
+// into the one k-buffer and, blended with
 // source alpha, into the back buffer. A tile in the picture's grid (PictureLayout) is drawn into
 // the renderer's picture-grid framebuffer instead, scissored to the tile: only the k-buffer
 // receives it.

@@ -1,5 +1,6 @@
 #include "render/KeptComposite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -64,23 +65,117 @@ void copyClientArea(GLuint from, GLuint to, int32_t width, int32_t height) {
         glEnable(GL_FRAMEBUFFER_SRGB);
 }
 
+uint64_t visibleIndexCount(const Scene& scene) {
+    uint64_t count = 0;
+    for (const auto& dataset : scene.datasets()) {
+        if (dataset->visible && dataset->geometry.inputLayout != 0)
+            count += dataset->geometry.indexCount;
+    }
+    return count;
+}
+
+void createTimingQueries() {
+    for (FrameTimingQueries& timing : renderer.keptComposite.timings) {
+        if (timing.queries[0] == 0)
+            glGenQueries(3, timing.queries);
+    }
+}
+
+// Takes the measurements of earlier frames whose results have arrived; waits for none.
+void readFinishedTimings() {
+    KeptCompositeState& kept = renderer.keptComposite;
+    for (FrameTimingQueries& timing : kept.timings) {
+        if (!timing.pending)
+            continue;
+        GLuint available = 0;
+        glGetQueryObjectuiv(timing.queries[2], GL_QUERY_RESULT_AVAILABLE, &available);
+        if (available == 0)
+            continue;
+        GLuint64 nanoseconds[3] = {};
+        for (int query = 0; query < 3; ++query)
+            glGetQueryObjectui64v(timing.queries[query], GL_QUERY_RESULT, &nanoseconds[query]);
+        kept.cost = measuredCost(kept.cost, double(nanoseconds[0] + nanoseconds[2]) / 1e6,
+                                 double(nanoseconds[1]) / 1e6, timing.indices);
+        timing.pending = false;
+    }
+}
+
+// The passes of part, each group inside a timer query when a free one is at hand.
+void renderTimedPasses(const FrameInputs& part, uint64_t indices) {
+    KeptCompositeState& kept = renderer.keptComposite;
+    FrameTimingQueries& timing = kept.timings[kept.nextTiming];
+    const bool timed = !timing.pending && timing.queries[0] != 0;
+    const auto begin = [&](int query) {
+        if (timed)
+            glBeginQuery(GL_TIME_ELAPSED, timing.queries[query]);
+    };
+    const auto end = [&] {
+        if (timed)
+            glEndQuery(GL_TIME_ELAPSED);
+    };
+    begin(0);
+    clearFrameTargets(part);
+    uploadFrameConstants(part);
+    drawBackgroundPass(part);
+    end();
+    begin(1);
+    drawTubePass(part);
+    end();
+    begin(2);
+    drawResolvePass(part);
+    end();
+    if (timed) {
+        timing.indices = indices;
+        timing.pending = true;
+        kept.nextTiming = (kept.nextTiming + 1) % KeptCompositeState::timingSlots;
+    }
+}
+
+void showKeptComposite(const FrameInputs& frame) {
+    // A window larger than the client area (after a size the k-buffer could not follow) shows the
+    // clear colour beyond it, as after the passes.
+    clearBackBuffer(frame.settings);
+    copyClientArea(renderer.keptComposite.framebuffer, renderer.backBufferFramebuffer, frame.width, frame.height);
+}
+
 }  // namespace
 
-void drawScene(const FrameInputs& frame) {
+void drawScene(const FrameInputs& frame, uint64_t largestStep) {
     const FrameConstants constants =
         fillFrameConstants(frame.camera, frame.settings, frame.width, frame.height, frame.scene.lengths(),
                            PictureLayout{}, sceneUnits(frame.scene.frame()));
-    if (sceneInputsKept(frame, constants)) {
-        // A window larger than the client area (after a size the k-buffer could not follow)
-        // shows the clear colour beyond it, as after the passes.
-        clearBackBuffer(frame.settings);
-        copyClientArea(renderer.keptComposite.framebuffer, renderer.backBufferFramebuffer, frame.width, frame.height);
+    KeptCompositeState& kept = renderer.keptComposite;
+    const bool sameInputs = sceneInputsKept(frame, constants);
+    if (sameInputs && kept.drawnFraction >= 1.0) {
+        showKeptComposite(frame);
         return;
     }
-    renderPasses(frame);
+    const bool continues = sameInputs && kept.kBufferClears == renderer.kBufferClears;
+    const double from = continues ? kept.drawnFraction : 0.0;
     recordSceneInputs(frame, constants);
-    if (compositeTextureFits(frame.width, frame.height))
-        copyClientArea(renderer.backBufferFramebuffer, renderer.keptComposite.framebuffer, frame.width, frame.height);
+    kept.drawnFraction = 1.0;
+    // Without a composite there is nothing to refine: every frame draws everything.
+    if (!compositeTextureFits(frame.width, frame.height)) {
+        renderPasses(frame);
+        return;
+    }
+    createTimingQueries();
+    readFinishedTimings();
+    uint64_t indices = indicesWithinBudget(kept.cost, frame.settings.frameBudget);
+    if (largestStep > 0)
+        indices = std::min(indices, largestStep);
+    const uint64_t total = visibleIndexCount(frame.scene);
+    FrameInputs part = frame;
+    part.part = nextPart(from, total, indices);
+    renderTimedPasses(part, std::min(indices, total));
+    kept.drawnFraction = part.part.to;
+    kept.kBufferClears = renderer.kBufferClears;
+    copyClientArea(renderer.backBufferFramebuffer, kept.framebuffer, frame.width, frame.height);
+}
+
+double drawnSceneFraction() {
+    const KeptCompositeState& kept = renderer.keptComposite;
+    return kept.colorTexture != 0 ? kept.drawnFraction : 1.0;
 }
 
 void releaseKeptComposite() {
@@ -91,4 +186,9 @@ void releaseKeptComposite() {
     kept.colorTexture = 0;
     kept.width = 0;
     kept.height = 0;
+    kept.drawnFraction = 1.0;
+    for (FrameTimingQueries& timing : kept.timings) {
+        glDeleteQueries(3, timing.queries);
+        timing = FrameTimingQueries{};
+    }
 }

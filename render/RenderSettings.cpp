@@ -48,6 +48,7 @@ const std::vector<RenderSettingRow> renderSettingTable = {
     {FIELD(billboardShading), "Debug Properties", "Billboard-Shading", K::Switch, 1, 0, 1, "", S::WhileMainPass, 0, false},
     {FIELD(resolveEnabled), "Debug Properties", "Resolve K-Buffer", K::Switch, 1, 0, 1, "", S::Always, 0, false},
     {FIELD(layerCount), "Debug Properties", "Layer", K::Integer, 1, 1, float(maxLayerCount), "%d", S::Always, 0, false},
+    {FIELD(frameBudget), "Debug Properties", "Frame budget", K::Floats, 1, 5, 1000, "%.0f ms", S::Always, 0, false},
     {FIELD(colorMode), "Vertex Color", "Mode", K::Mode, 1, 0, 0, "", S::Always, 0, true},
     {FIELD(tubeColor), "Vertex Color", "Color", K::Color3, 3, 0, 1, "", S::WhileStatic, MODE(colorMode), false},
     {FIELD(colorMap), "Vertex Color", "Color map", K::Map, 1, 0, 0, "", S::WhileColorMapped, 0, false},

@@ -86,6 +86,10 @@ struct RenderSettings {
     bool billboardShading = true;
     bool resolveEnabled = true;       // the resolve pass runs only while set
     int32_t layerCount = 8;           // k-buffer layers the shaders use, 1..maxLayerCount
+    // Milliseconds the viewer's scene passes may take in a frame while the camera or a setting
+    // changes: each such frame draws the part of the data that fits (render/FrameBudget.h), and
+    // the frames at rest draw the rest. filumen-render always draws everything.
+    float frameBudget = 33.0f;
 
     MappingMode colorMode = MappingMode::Static;
     float tubeColor[3] = {65.0f / 255.0f, 105.0f / 255.0f, 225.0f / 255.0f};  // used while Static

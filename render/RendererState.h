@@ -15,6 +15,7 @@
 #include <epoxy/gl.h>
 
 #include "render/ColorMaps.h"
+#include "render/FrameBudget.h"
 #include "render/FrameConstants.h"
 #include "render/RenderSettings.h"
 
@@ -53,7 +54,16 @@ struct RasterizerState {
     bool scissorEnabled = false;
 };
 
-// The composite of the last frame passes and the scene inputs they drew it from.
+// The GL_TIME_ELAPSED queries of one frame's passes: those before the tube pass, the tube pass
+// and the resolve (queries cannot nest), and the indices the tube pass drew.
+struct FrameTimingQueries {
+    GLuint queries[3] = {};
+    uint64_t indices = 0;
+    bool pending = false;  // issued, result not read yet
+};
+
+// The composite of the last frame passes and the scene inputs they drew it from, with how much of
+// the drawing order the k-buffer holds, and the timing of recent frames that sizes the next part.
 struct KeptCompositeState {
     GLuint framebuffer = 0;
     GLuint colorTexture = 0;  // RGBA8, width x height; 0 while nothing is kept
@@ -62,6 +72,13 @@ struct KeptCompositeState {
     FrameConstants constants{};
     RenderSettings settings;
     uint64_t sceneRevision = 0;
+    double drawnFraction = 1.0;   // of every visible dataset's order, in the k-buffer and composite
+    uint64_t kBufferClears = 0;   // renderer.kBufferClears after the last step
+    // Results are read a frame or two after they were issued, never waited for.
+    static constexpr int timingSlots = 3;
+    FrameTimingQueries timings[timingSlots];
+    int nextTiming = 0;
+    FrameCost cost;               // the latest measurement, kept across changes of the scene
 };
 
 struct RendererState {
@@ -81,6 +98,9 @@ struct RendererState {
     // Bytes: at least width x height x maxLayerCount x kBufferEntryBytes. Exactly that after
     // createRenderResources; a resize keeps a larger buffer and grows with headroom.
     GLsizeiptr kBufferSize = 0;
+    // Counts the clears of the k-buffer: a refinement step may add to it only when no other
+    // drawing (a picture's tile, a tool's passes) cleared it since the step before.
+    uint64_t kBufferClears = 0;
     // Cleared every frame although no pass binds it as a target: the frame's steps keep it.
     GLuint depthTexture = 0;     // 0 while the client area is empty
     DepthStencilState resolveDepthState, tubeDepthState;

@@ -415,6 +415,23 @@ void drawLoadProgress(const std::optional<LoadFigures>& loading) {
     ImGui::Separator();
 }
 
+// 1234567 as "1,234,567".
+std::string withThousandsSeparators(int64_t count) {
+    std::string digits = std::to_string(count < 0 ? -count : count);
+    for (size_t end = digits.size(); end > 3; end -= 3)
+        digits.insert(end - 3, 1, ',');
+    return count < 0 ? "-" + digits : digits;
+}
+
+// Whole percents, rounded down: 100 % only once everything is drawn.
+void drawRefinementProgress(double fraction, int64_t polylines) {
+    if (!(fraction < 1.0))
+        return;
+    const int percent = fraction > 0.0 ? int(fraction * 100.0) : 0;
+    ImGui::Text("drawn %d %% of %s polylines", percent, withThousandsSeparators(polylines).c_str());
+    ImGui::Separator();
+}
+
 void drawPictureProgress(const std::optional<PictureProgress>& picture) {
     if (!picture) {
         return;
@@ -489,6 +506,7 @@ void drawToolBoxWindow(const ToolBoxView& view) {
     drawMenuBar(view.scene);
     drawMessages(view.messages);
     drawLoadProgress(view.loading);
+    drawRefinementProgress(view.drawnFraction, view.drawnPolylines);
     drawPictureProgress(view.picture);
     drawSettingsSection("Background", ImGuiTreeNodeFlags_DefaultOpen, "BG");
     drawSettingsSection("Debug Properties", 0, nullptr);

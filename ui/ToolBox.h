@@ -9,6 +9,7 @@
 // Needs a Dear ImGui context, but no GL.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct ToolBoxView {
     // The screenshot or turntable under way, shown with a progress bar and "Cancel" (a
     // CancelPicture request); nothing while none is.
     std::optional<PictureProgress> picture = std::nullopt;
+    // The share of the drawing order that the frames have drawn so far (render/KeptComposite.h)
+    // and the drawn polylines of the visible datasets: "drawn 35 % of 1,000,000 polylines" below
+    // the load progress while the share is below 1; nothing once everything is drawn.
+    double drawnFraction = 1.0;
+    int64_t drawnPolylines = 0;
 };
 
 // Lays out the tool box, the statistics and datasets windows, the colour legend

@@ -1,6 +1,7 @@
 // The kept composite against the full passes: a frame with nothing changed runs no pass and
 // shows the same bytes; a change of any scene input draws the scene again.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -21,9 +22,10 @@ const Scene* drawnScene = nullptr;
 
 FrameInputs sceneInputs() { return FrameInputs{flyCamera, renderSettings, clientWidth, clientHeight, *drawnScene}; }
 
-// Clears of the k-buffer during one drawScene: zero when the kept composite was shown.
-uint64_t passesRunByDrawScene() {
-    return countInvocations(GL_COMPUTE_SHADER_INVOCATIONS_ARB, [] { drawScene(sceneInputs()); });
+// Clears of the k-buffer during one drawScene (each part at most largestStep indices, 0: as the
+// budget allows): zero when the kept composite was shown or a refinement step continued.
+uint64_t passesRunByDrawScene(uint64_t largestStep = 0) {
+    return countInvocations(GL_COMPUTE_SHADER_INVOCATIONS_ARB, [=] { drawScene(sceneInputs(), largestStep); });
 }
 
 Picture readPicture() { return Picture{offscreenWidth(), offscreenHeight(), readOffscreenBackBuffer()}; }
@@ -109,4 +111,101 @@ TEST_F(RenderTest, DrawSceneDrawsAgainExactlyWhenASceneInputChanged) {
     }
     replaced.reset();
     other.clear();
+}
+
+namespace {
+
+// Smooth random curves through the unit cube, each of vertexCount vertices: a fixed seed, so that
+// every run draws the same tangle of crossing tubes.
+std::vector<Polyline> tangledCurves(int curveCount, int vertexCount) {
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / 16777216.0f;
+    };
+    std::vector<Polyline> curves;
+    for (int curve = 0; curve < curveCount; ++curve) {
+        Point at = {0.1f + 0.8f * next(), 0.1f + 0.8f * next(), 0.1f + 0.8f * next()};
+        Point heading = {next() - 0.5f, next() - 0.5f, next() - 0.5f};
+        std::vector<Point> points;
+        std::vector<float> data;
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            for (int axis = 0; axis < 3; ++axis) {
+                heading[axis] = 0.9f * heading[axis] + 0.1f * (next() - 0.5f);
+                at[axis] = std::min(0.95f, std::max(0.05f, at[axis] + 0.01f * heading[axis]));
+            }
+            points.push_back(at);
+            data.push_back(next());
+        }
+        curves.push_back(makePolyline(points, data));
+    }
+    return curves;
+}
+
+// drawScene until the kept composite holds the whole order; the number of frames it took.
+int refineToTheEnd(uint64_t largestStep) {
+    int frames = 0;
+    do {
+        drawScene(sceneInputs(), largestStep);
+        ++frames;
+    } while (drawnSceneFraction() < 1.0 && frames < 100000);
+    return frames;
+}
+
+}  // namespace
+
+// The k-buffer keeps the nearest fragments of each pixel whatever order they come in, so a scene
+// drawn in many small steps, each adding to the k-buffer of the last, ends as one full draw,
+// byte for byte: with every layer used and with the layers overflowing.
+TEST_F(RenderTest, RefinementInSmallStepsEndsWithTheFullPictureByteForByte) {
+    renderSettings.staticRadius = 0.004f;
+    renderSettings.colorMode = MappingMode::DataDependent;
+    loadScene(tangledCurves(1000, 100));
+    drawnScene = &scene;
+    ASSERT_GE(scene.datasets().front()->geometry.indexCount, 90000u);
+    for (const int32_t layers : {8, 2}) {
+        SCOPED_TRACE(layers);
+        renderSettings.layerCount = layers;
+        const Picture full = fullPicture();
+        placeCamera({0.5f, 0.5f, -0.9f});  // starts the refinement again, from a k-buffer of elsewhere
+        drawScene(sceneInputs(), 1500);
+        placeCamera({0.5f, 0.5f, -1.0f});
+        drawScene(sceneInputs(), 1500);
+        EXPECT_LT(drawnSceneFraction(), 0.05);
+        const Picture firstStep = readPicture();
+        EXPECT_GT(largestDifference(firstStep, full), 0) << "a part is drawn, not the whole";
+        EXPECT_GT(refineToTheEnd(1500), 50);
+        EXPECT_TRUE(readPicture().rgba == full.rgba) << "the refined picture";
+        EXPECT_EQ(passesRunByDrawScene(), 0u) << "once all is drawn the kept composite is shown";
+        EXPECT_TRUE(readPicture().rgba == full.rgba) << "the kept composite";
+    }
+}
+
+// A refinement step adds to the k-buffer only as its own last step left it: a camera move starts
+// from the first part again, and so do the passes of anything else drawn in between (a picture's
+// tile), which clear the k-buffer.
+TEST_F(RenderTest, RefinementStartsAgainWhenTheSceneOrTheKBufferChanged) {
+    renderSettings.staticRadius = 0.004f;
+    loadScene(tangledCurves(200, 100));
+    drawnScene = &scene;
+    const Picture full = fullPicture();
+    const auto threeSteps = [] {
+        for (int step = 0; step < 3; ++step)
+            drawScene(sceneInputs(), 1000);
+    };
+    threeSteps();
+    const double afterThree = drawnSceneFraction();
+    EXPECT_GT(afterThree, 0.1);
+    EXPECT_EQ(passesRunByDrawScene(1000), 0u) << "a continuing step does not clear the k-buffer";
+
+    placeCamera({0.5f, 0.5f, -1.1f});
+    EXPECT_GT(passesRunByDrawScene(1000), 0u) << "a moved camera clears it";
+    EXPECT_LT(drawnSceneFraction(), afterThree);
+    placeCamera({0.5f, 0.5f, -1.0f});
+    threeSteps();
+    renderPasses(sceneInputs());
+    drawScene(sceneInputs(), 1000);
+    EXPECT_LT(drawnSceneFraction(), afterThree) << "after other passes it starts again";
+    refineToTheEnd(1000);
+    EXPECT_TRUE(readPicture().rgba == full.rgba);
 }

@@ -80,6 +80,8 @@ protected:
         messages = UserMessages{};
         loader = nullptr;
         picture.reset();
+        drawnFraction = 1.0;
+        drawnPolylines = 0;
         asked.clear();
 
         createHeadlessUiContext(ImVec2(float(clientWidth), float(clientHeight)));
@@ -106,10 +108,14 @@ protected:
     // Every request the tool box returned since the test began (or since the last take()).
     static std::vector<UserRequest> asked;
     static std::optional<PictureProgress> picture;
+    // The share of the scene the frames have drawn, as the shell hands it over.
+    static double drawnFraction;
+    static int64_t drawnPolylines;
 
     static void frame() {
         ImGui::NewFrame();
-        const std::vector<UserRequest> requests = drawToolBox(ToolBoxView{*scene, messages, loadingFigures(), nullptr, picture});
+        const std::vector<UserRequest> requests = drawToolBox(
+            ToolBoxView{*scene, messages, loadingFigures(), nullptr, picture, drawnFraction, drawnPolylines});
         ImGui::Render();
         asked.insert(asked.end(), requests.begin(), requests.end());
     }
@@ -296,6 +302,8 @@ UserMessages ToolBoxTest::messages;
 const BackgroundLoader* ToolBoxTest::loader = nullptr;
 std::vector<UserRequest> ToolBoxTest::asked;
 std::optional<PictureProgress> ToolBoxTest::picture;
+double ToolBoxTest::drawnFraction = 1.0;
+int64_t ToolBoxTest::drawnPolylines = 0;
 
 // Fails unless every part occurs in text, each after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
@@ -1233,3 +1241,26 @@ TEST_F(ToolBoxTest, ColorLegendBarShowsTheGradientAndItsInversion) {
 }
 
 }  // namespace
+
+// While the frames refine the picture the tool box says how much of it is drawn, in whole percents
+// rounded down and the polylines with thousands separators; once all is drawn it says nothing.
+TEST_F(ToolBoxTest, ARefiningPictureShowsTheShareDrawn) {
+    struct Case {
+        double fraction;
+        int64_t polylines;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.35, 1000000, "drawn 35 % of 1,000,000 polylines"},
+        {0.0, 999, "drawn 0 % of 999 polylines"},
+        {0.999, 1234567890, "drawn 99 % of 1,234,567,890 polylines"},
+        {0.5, 1000, "drawn 50 % of 1,000 polylines"},
+    };
+    for (const Case& c : cases) {
+        drawnFraction = c.fraction;
+        drawnPolylines = c.polylines;
+        expectInOrder(toolBoxText(), {c.text, "Background\n"});
+    }
+    drawnFraction = 1.0;
+    expectAbsent(toolBoxText(), {"drawn "});
+}
