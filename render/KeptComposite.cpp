@@ -167,7 +167,7 @@ void drawScene(const FrameInputs& frame, uint64_t largestStep) {
     const uint64_t total = visibleIndexCount(frame.scene);
     FrameInputs part = frame;
     part.part = nextPart(from, total, indices);
-    renderTimedPasses(part, std::min(indices, total));
+    renderTimedPasses(part, uint64_t((part.part.to - part.part.from) * double(total)));
     kept.drawnFraction = part.part.to;
     kept.kBufferClears = renderer.kBufferClears;
     copyClientArea(renderer.backBufferFramebuffer, kept.framebuffer, frame.width, frame.height);

@@ -224,11 +224,14 @@ TEST_F(RenderTest, ADatasetWithoutPolylinesLeavesTheSceneAndItsTubesAlone) {
 
 TEST_F(RenderTest, IndicesBeyondTheVertexListBecomeStripCuts) {
     // One-vertex polylines first and last: 1, 0 - 1 (the cut itself), ..., n, n - 2 where n is the
-    // vertex count, one past the end of the vertex list.
+    // vertex count, one past the end of the vertex list; each polyline's run in the drawing order.
     loadScene({onePoint({0.2f, 0.2f, 0.5f}), straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 4),
                onePoint({0.8f, 0.8f, 0.5f})});
-    EXPECT_EQ(uploadedIndices(scene.datasets().front()->geometry),
-              (std::vector<uint32_t>{1, 0xFFFFFFFF, 2, 2, 3, 3, 0xFFFFFFFF, 4}));
+    const std::vector<uint32_t> runs[] = {{1, 0xFFFFFFFF}, {2, 2, 3, 3}, {0xFFFFFFFF, 4}};
+    std::vector<uint32_t> expected;
+    for (const uint32_t polyline : polylineDrawOrder(3))
+        expected.insert(expected.end(), runs[polyline].begin(), runs[polyline].end());
+    EXPECT_EQ(uploadedIndices(scene.datasets().front()->geometry), expected);
     render();
 }
 
