@@ -39,11 +39,24 @@ uint64_t indicesWithinBudget(const FrameCost& cost, float budgetMs) {
     return indices >= 1e15 ? uint64_t(1e15) : uint64_t(indices);
 }
 
+namespace {
+
+// A slower frame is believed at once, so that the next part shrinks before it overruns the budget
+// again; a faster one only half way, since the cost of an index varies with how large its tubes
+// appear and with what else the machine runs.
+double followedEstimate(double previous, double measured) {
+    if (!(previous > 0.0) || measured >= previous)
+        return measured;
+    return 0.5 * (previous + measured);
+}
+
+}  // namespace
+
 FrameCost measuredCost(const FrameCost& previous, double overheadMs, double tubeMs, uint64_t indices) {
     FrameCost cost = previous;
-    cost.overheadMs = std::max(overheadMs, 0.0);
+    cost.overheadMs = followedEstimate(previous.overheadMs, std::max(overheadMs, 0.0));
     if (indices > 0 && tubeMs > 0.0)
-        cost.msPerIndex = tubeMs / double(indices);
+        cost.msPerIndex = followedEstimate(previous.msPerIndex, tubeMs / double(indices));
     return cost;
 }
 

@@ -43,8 +43,9 @@ constexpr uint64_t smallestFrameIndices = 2048;
 // unmeasuredFrameIndices while cost holds no measurement.
 uint64_t indicesWithinBudget(const FrameCost& cost, float budgetMs);
 
-// The cost that a frame measured: overheadMs around the tubes, tubeMs for indices indices. A
-// frame that drew no index leaves the cost per index as it was.
+// The estimate after a frame measured overheadMs around the tubes and tubeMs for indices indices:
+// a cost above the previous estimate replaces it, one below it takes it half way down. A frame
+// that drew no index leaves the cost per index as it was.
 FrameCost measuredCost(const FrameCost& previous, double overheadMs, double tubeMs, uint64_t indices);
 
 // The part after from that draws about indices more of totalIndices (the visible datasets' index

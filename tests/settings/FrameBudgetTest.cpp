@@ -71,9 +71,14 @@ TEST(FrameBudget, SizesTheNextPartFromTheMeasuredCost) {
     const FrameCost first = measuredCost(FrameCost{}, 5.0, 20.0, 10000);
     EXPECT_DOUBLE_EQ(first.overheadMs, 5.0);
     EXPECT_DOUBLE_EQ(first.msPerIndex, 0.002);
-    const FrameCost nothingDrawn = measuredCost(first, 4.0, 0.0, 0);
-    EXPECT_DOUBLE_EQ(nothingDrawn.overheadMs, 4.0);
-    EXPECT_DOUBLE_EQ(nothingDrawn.msPerIndex, 0.002) << "the cost per index stays as it was";
+    const FrameCost slower = measuredCost(first, 8.0, 40.0, 10000);
+    EXPECT_DOUBLE_EQ(slower.overheadMs, 8.0) << "a slower frame is believed at once";
+    EXPECT_DOUBLE_EQ(slower.msPerIndex, 0.004);
+    const FrameCost faster = measuredCost(slower, 4.0, 20.0, 10000);
+    EXPECT_DOUBLE_EQ(faster.overheadMs, 6.0) << "a faster one half way";
+    EXPECT_DOUBLE_EQ(faster.msPerIndex, 0.003);
+    const FrameCost nothingDrawn = measuredCost(faster, 6.0, 0.0, 0);
+    EXPECT_DOUBLE_EQ(nothingDrawn.msPerIndex, 0.003) << "the cost per index stays as it was";
 }
 
 TEST(FrameBudget, NextPartStartsWhereTheLastEndedAndEndsAtOne) {
