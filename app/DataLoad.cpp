@@ -95,7 +95,7 @@ std::unique_ptr<Upload> upload;
 void stageUpload(Upload& job) {
     const std::string& fileName = job.load.dataset.fileName;
     try {
-        stageLineGeometry(job.staged, job.load.vertices, job.load.indices, job.load.polylines, job.progress);
+        stageLineGeometry(job.staged, job.load.dataset, job.load.indices, job.load.polylines, job.progress);
     } catch (const GeometryUploadFailure& failure) {
         job.failure = cannotBeDrawn(fileName, failure);
     } catch (const std::bad_alloc&) {
@@ -103,7 +103,6 @@ void stageUpload(Upload& job) {
     } catch (const LoadCancelled&) {
     }
     // The buffers hold them now (assigning {} would keep the memory).
-    job.load.vertices = std::vector<LineVertex>();
     job.load.indices = std::vector<uint32_t>();
     job.load.polylines = std::vector<PolylineRecord>();
     job.done.store(true, std::memory_order_release);

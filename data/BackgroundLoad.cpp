@@ -37,7 +37,6 @@ std::string fileNameOf(const std::string& path) {
 // Assigning {} to a vector would keep its memory.
 void dropLoadedData(FinishedLoad& result) {
     result.dataset = LineDataset{};
-    result.vertices = std::vector<LineVertex>();
     result.indices = std::vector<uint32_t>();
 }
 
@@ -47,13 +46,13 @@ void throwIfCancelled(const LoadProgress& progress) {
     }
 }
 
-// A cancel is honoured between the steps, so a load cancelled while it is read does not flatten.
-void readAndFlatten(const LineLoadFunction& load, const std::string& path, const std::string& valueName,
+// A cancel is honoured between the steps, so a load cancelled while it is read is not indexed.
+void readAndIndex(const LineLoadFunction& load, const std::string& path, const std::string& valueName,
                     LoadProgress& progress, FinishedLoad& result) {
     throwIfCancelled(progress);
     load(result.dataset, path, valueName, &progress);
     throwIfCancelled(progress);
-    flattenPolylines(result.dataset, result.vertices, result.indices);
+    polylineIndices(result.dataset, result.indices);
     result.polylines = measurePolylines(result.dataset);
 }
 
@@ -63,7 +62,7 @@ void runLoad(const LineLoadFunction& load, const std::string& path,
              FinishedLoad& result) {
     result.path = path;
     try {
-        readAndFlatten(load, path, valueName, progress, result);
+        readAndIndex(load, path, valueName, progress, result);
         result.outcome = LoadOutcome::Loaded;
         return;
     } catch (const LoadCancelled&) {

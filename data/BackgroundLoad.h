@@ -1,7 +1,7 @@
 #pragma once
 // One line-data load at a time on a worker thread of its own, so that the thread which asks for it
 // (the viewer's main thread) goes on drawing. The worker reads, parses and preprocesses the file
-// into a dataset of its own and flattens it for the GPU; the asking thread takes the finished load
+// into a dataset of its own and makes its index list for the GPU; the asking thread takes the finished load
 // and decides what to do with it. Nothing here touches a dataset that is shown.
 //
 // Loads run one after another: a load that replaces a running one first waits on its worker for
@@ -34,8 +34,8 @@ struct FinishedLoad {
     std::string path;                 // as given to start
     LoadOutcome outcome = LoadOutcome::Failed;
     LineDataset dataset;              // Loaded: read and preprocessed; may hold no vertex
-    std::vector<LineVertex> vertices; // Loaded: flattenPolylines of dataset
-    std::vector<uint32_t> indices;
+    std::vector<uint32_t> indices;    // Loaded: polylineIndices of dataset (the upload copies the
+                                      // vertices straight from its polylines)
     std::vector<PolylineRecord> polylines;  // Loaded: measurePolylines of dataset
     std::string failure;              // Failed: the loader's message; memory running out reads
                                       // "not enough memory to load file <name>"

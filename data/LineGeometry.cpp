@@ -73,6 +73,10 @@ void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& verti
         vertices.reserve(static_cast<size_t>(dataset.vertexCount));
     for (const Polyline& polyline : dataset.polylines)
         vertices.insert(vertices.end(), polyline.begin(), polyline.end());
+    polylineIndices(dataset, indices);
+}
+
+void polylineIndices(const LineDataset& dataset, std::vector<uint32_t>& indices) {
     appendIndicesInDrawOrder(dataset, nullptr, indices);
 }
 

@@ -22,6 +22,10 @@ std::vector<uint32_t> polylineDrawOrder(size_t polylineCount);
 void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& vertices,
                       std::vector<uint32_t>& indices);
 
+// Fills indices with the index list of flattenPolylines alone, for the vertex list that
+// flattenPolylines would make: the GPU upload copies the vertices straight from the polylines.
+void polylineIndices(const LineDataset& dataset, std::vector<uint32_t>& indices);
+
 // Fills indices with the index list of flattenPolylines for the polylines whose shown entry
 // (one per dataset.polylines entry) is non-zero, into the same vertex list and in the same
 // order: the vertex list stays, only the polylines that are drawn change.

@@ -34,6 +34,30 @@ void createFilledBuffer(GLuint& buffer, const void* data, size_t bytes, const ch
     throwOnGlFailure(failureMessage);
 }
 
+// The vertices of every polyline, in the dataset's order, straight into a new buffer through a
+// mapping: no flattened copy is made on the CPU, whose dataset already holds them. A mapping the
+// GL refuses, or one it reports lost at the unmap, fails as a refused buffer does.
+void createVertexBuffer(GLuint& buffer, const LineDataset& dataset, size_t vertexCount) {
+    const size_t bytes = vertexCount * sizeof(LineVertex);
+    glCreateBuffers(1, &buffer);
+    glNamedBufferStorage(buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_MAP_WRITE_BIT);
+    labelGlObject(GL_BUFFER, buffer, "vertexBuffer");
+    throwOnGlFailure("Failed to create vertex buffer\n");
+    auto* mapped = static_cast<LineVertex*>(
+        glMapNamedBufferRange(buffer, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    throwOnGlFailure("Failed to create vertex buffer\n", mapped != nullptr);
+    for (const Polyline& polyline : dataset.polylines)
+        mapped = std::copy(polyline.begin(), polyline.end(), mapped);
+    throwOnGlFailure("Failed to create vertex buffer\n", glUnmapNamedBuffer(buffer) == GL_TRUE);
+}
+
+size_t flattenedVertexCount(const LineDataset& dataset) {
+    size_t count = 0;
+    for (const Polyline& polyline : dataset.polylines)
+        count += polyline.size();
+    return count;
+}
+
 void createInputLayout(LineGeometryState& geometry) {
     GLuint& inputLayout = geometry.inputLayout;
     glCreateVertexArrays(1, &inputLayout);
@@ -59,19 +83,19 @@ void measureLengthRange(LineGeometryState& geometry, const std::vector<PolylineR
     }
 }
 
-// The index, vertex and polyline buffers of the flattened lists. A cancel asked for through progress is
-// honoured between the two. When the GL refuses one or the load is cancelled, both are released.
-void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>& vertices,
+// The index, vertex and polyline buffers of dataset. A cancel asked for through progress is
+// honoured between the index and the vertex buffer. When the GL refuses one or the load is
+// cancelled, all are released.
+void createLineBuffers(LineGeometryState& created, const LineDataset& dataset, size_t vertexCount,
                        std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
                        const LoadProgress* progress = nullptr) {
-    cutOutOfRangeIndices(indices, vertices.size());
+    cutOutOfRangeIndices(indices, vertexCount);
     try {
         createFilledBuffer(created.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
                            "Failed to create index buffer\n");
         if (progress != nullptr && progress->cancelRequested)
             throw LoadCancelled();
-        createFilledBuffer(created.vertexBuffer, vertices.data(), vertices.size() * sizeof(LineVertex),
-                           "vertexBuffer", "Failed to create vertex buffer\n");
+        createVertexBuffer(created.vertexBuffer, dataset, vertexCount);
         // A buffer cannot be empty; without records the per-polyline modes have nothing to read.
         if (!polylines.empty())
             createFilledBuffer(created.polylineBuffer, polylines.data(), polylines.size() * sizeof(PolylineRecord),
@@ -88,22 +112,22 @@ void createLineBuffers(LineGeometryState& created, const std::vector<LineVertex>
 }  // namespace
 
 bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset) {
-    std::vector<LineVertex> vertices;
-    std::vector<uint32_t> indices;
-    flattenPolylines(dataset, vertices, indices);
-    if (vertices.empty())
+    const size_t vertexCount = flattenedVertexCount(dataset);
+    if (vertexCount == 0)
         return false;
-    createLineBuffers(created, vertices, indices, measurePolylines(dataset));
+    std::vector<uint32_t> indices;
+    polylineIndices(dataset, indices);
+    createLineBuffers(created, dataset, vertexCount, indices, measurePolylines(dataset));
     return completeStagedGeometry(created);
 }
 
-void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
-                       std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
-                       const LoadProgress& progress) {
+void stageLineGeometry(LineGeometryState& staged, const LineDataset& dataset, std::vector<uint32_t>& indices,
+                       const std::vector<PolylineRecord>& polylines, const LoadProgress& progress) {
     releaseLineGeometry(staged);
-    if (vertices.empty())
+    const size_t vertexCount = flattenedVertexCount(dataset);
+    if (vertexCount == 0)
         return;
-    createLineBuffers(staged, vertices, indices, polylines, &progress);
+    createLineBuffers(staged, dataset, vertexCount, indices, polylines, &progress);
     // The main context may draw from the buffers only once this context has completed them.
     glFinish();
 }

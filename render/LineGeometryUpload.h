@@ -52,19 +52,20 @@ public:
 // entries beyond the vertex list (a one-vertex polyline at the end) become the strip cut
 // 0xFFFFFFFF, so no draw reads outside the vertex buffer.
 
-// Main thread: the complete geometry of dataset's polylines (flattened here) into created, which
-// must be empty. Returns false, making nothing, when the dataset has no vertex.
+// Main thread: the complete geometry of dataset's polylines into created, which must be empty.
+// Returns false, making nothing, when the dataset has no vertex.
 bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset);
 
 // On the staging thread, with its context current: releases what staged held (the buffers of a
 // load that was dropped after it was staged), then creates and fills the index, vertex and polyline
-// buffers of vertices, indices and polylines (which must be flattenPolylines and measurePolylines
-// of one dataset; indices are cut to the vertex list in place) into staged, with the counts; the input layout stays 0, since vertex
-// arrays are not shared between contexts. Waits until the GL has completed them. Without a vertex
-// staged stays empty. A cancel asked for through progress is honoured between the two buffers.
-void stageLineGeometry(LineGeometryState& staged, const std::vector<LineVertex>& vertices,
-                       std::vector<uint32_t>& indices, const std::vector<PolylineRecord>& polylines,
-                       const LoadProgress& progress);
+// buffers of dataset (indices and polylines must be its polylineIndices and measurePolylines;
+// indices are cut to the vertex list in place) into staged, with the counts; the input layout
+// stays 0, since vertex arrays are not shared between contexts. The vertices go from the
+// polylines straight into the mapped buffer, so the upload holds no second copy of them. Waits
+// until the GL has completed them. Without a vertex staged stays empty. A cancel asked for through
+// progress is honoured between the index and the vertex buffer.
+void stageLineGeometry(LineGeometryState& staged, const LineDataset& dataset, std::vector<uint32_t>& indices,
+                       const std::vector<PolylineRecord>& polylines, const LoadProgress& progress);
 
 // Main thread: gives staged buffers their input layout; a geometry that has one already (from
 // createLineGeometry) stays as it is. Returns false when staged holds no buffers (the dataset had

@@ -90,24 +90,22 @@ TEST(BackgroundLoader, EachWayALoadEndsBecomesItsOutcome) {
         EXPECT_EQ(finished.failure, c.failure);
         if (c.outcome == LoadOutcome::Loaded) {
             EXPECT_EQ(finished.dataset.polylines.size(), 2u);
-            EXPECT_EQ(finished.vertices.size(), 3u) << "flattened on the worker";
-            EXPECT_EQ(finished.indices.size(), 4u);
+            EXPECT_EQ(finished.indices.size(), 4u) << "indexed on the worker";
         } else {
             EXPECT_TRUE(finished.dataset.polylines.empty()) << "a failed load keeps nothing";
-            EXPECT_TRUE(finished.vertices.empty());
+            EXPECT_TRUE(finished.indices.empty());
         }
     }
 }
 
-// A finished load carries the flattened lists the GPU upload takes, made on the worker; a load
-// cancelled while it is read is never flattened.
+// A finished load carries the index list the GPU upload takes, made on the worker; a load
+// cancelled while it is read is never indexed.
 TEST(BackgroundLoader, AFinishedLoadCarriesTheFlattenedListsAndACancelledOneNone) {
     BackgroundLoader loader(loadTwoPolylines);
     loader.start("x.obj");
     const FinishedLoad finished = waitForOutcome(loader);
     EXPECT_EQ(finished.outcome, LoadOutcome::Loaded);
     EXPECT_EQ(finished.dataset.polylines.size(), 2u);
-    EXPECT_EQ(finished.vertices.size(), 3u);
     EXPECT_EQ(finished.indices.size(), 4u);
 
     BackgroundLoader cancelled(
@@ -119,7 +117,7 @@ TEST(BackgroundLoader, AFinishedLoadCarriesTheFlattenedListsAndACancelledOneNone
     cancelled.cancel();
     const FinishedLoad dropped = waitForOutcome(cancelled);
     EXPECT_EQ(dropped.outcome, LoadOutcome::Cancelled);
-    EXPECT_TRUE(dropped.vertices.empty());
+    EXPECT_TRUE(dropped.dataset.polylines.empty());
     EXPECT_TRUE(dropped.indices.empty());
 }
 
@@ -156,7 +154,7 @@ TEST(BackgroundLoader, CancelledLoadsEndAsCancelledWhereverTheWorkerWas) {
     completed.cancel();
     const FinishedLoad finished = waitForOutcome(completed);
     EXPECT_EQ(finished.outcome, LoadOutcome::Cancelled);
-    EXPECT_TRUE(finished.vertices.empty());
+    EXPECT_TRUE(finished.indices.empty());
 }
 
 // The second load cancels the first, and its reader starts only once the first has ended: what the
@@ -233,7 +231,7 @@ TEST(BackgroundLoader, ARealFileIsReadWithItsProgress) {
     ASSERT_EQ(finished->outcome, LoadOutcome::Loaded) << finished->failure;
     EXPECT_EQ(finished->dataset.fileName, path.filename().string());
     EXPECT_EQ(finished->dataset.vertexCount, 2);
-    EXPECT_EQ(finished->vertices.size(), 2u);
+    EXPECT_EQ(finished->indices.size(), 2u);
 }
 
 }  // namespace

@@ -61,17 +61,16 @@ std::filesystem::path writeLineFile(const char* name, const char* text) {
     return path;
 }
 
-// A preprocessed dataset of the polylines and its flattened lists, as a load hands them over.
+// A preprocessed dataset of the polylines and its lists, as a load hands them over.
 struct FlatDataset {
     explicit FlatDataset(const std::vector<Polyline>& polylines) {
         dataset.fileName = "staged.obj";
         dataset.polylines = polylines;
         preprocessLines(dataset);
-        flattenPolylines(dataset, vertices, indices);
+        polylineIndices(dataset, indices);
         polylineRecords = measurePolylines(dataset);
     }
     LineDataset dataset;
-    std::vector<LineVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<PolylineRecord> polylineRecords;
 };
@@ -115,9 +114,9 @@ TEST_F(RenderTest, StagedGeometryIsDrawnOnlyOnceTheSceneTakesItOver) {
     FlatDataset kept({straightPolyline({0.1f, lower[1], 0.5f}, {0.9f, lower[1], 0.5f}, 9)});
     LineGeometryState staged;
     LoadProgress progress;
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, dropped.vertices, dropped.indices, dropped.polylineRecords, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, dropped.dataset, dropped.indices, dropped.polylineRecords, progress); }));
     const LineGeometryState droppedBuffers = staged;
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, kept.vertices, kept.indices, kept.polylineRecords, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, kept.dataset, kept.indices, kept.polylineRecords, progress); }));
     EXPECT_FALSE(anyObjectAlive(droppedBuffers));
     EXPECT_EQ(staged.indexCount, 9u);
     EXPECT_EQ(staged.inputLayout, 0u);
@@ -142,13 +141,13 @@ TEST_F(RenderTest, StagedGeometryIsDrawnOnlyOnceTheSceneTakesItOver) {
     FlatDataset cancelled({straightPolyline({0.1f, 0.5f, 0.5f}, {0.9f, 0.5f, 0.5f}, 5)});
     progress.cancelRequested = true;
     const std::exception_ptr thrown =
-        runOnSharedContext(shared, [&] { stageLineGeometry(staged, cancelled.vertices, cancelled.indices, cancelled.polylineRecords, progress); });
+        runOnSharedContext(shared, [&] { stageLineGeometry(staged, cancelled.dataset, cancelled.indices, cancelled.polylineRecords, progress); });
     ASSERT_TRUE(thrown);
     EXPECT_THROW(std::rethrow_exception(thrown), LoadCancelled);
     EXPECT_TRUE(isEmpty(staged));
     progress.cancelRequested = false;
     FlatDataset empty({});
-    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, empty.vertices, empty.indices, empty.polylineRecords, progress); }));
+    EXPECT_FALSE(runOnSharedContext(shared, [&] { stageLineGeometry(staged, empty.dataset, empty.indices, empty.polylineRecords, progress); }));
     EXPECT_TRUE(isEmpty(staged));
     const uint64_t revision = scene.revision();
     EXPECT_EQ(scene.add("empty.obj", std::move(empty.dataset), staged), 0u);
@@ -302,7 +301,7 @@ TEST_F(RenderTest, AnObjectTheGlRefusesLeavesNothingBehindAndTheSceneAsItWas) {
 
     FlatDataset refused(lower);
     LoadProgress progress;
-    stageLineGeometry(created, refused.vertices, refused.indices, refused.polylineRecords, progress);
+    stageLineGeometry(created, refused.dataset, refused.indices, refused.polylineRecords, progress);
     const LineGeometryState stagedBuffers = created;
     ASSERT_TRUE(glIsBuffer(stagedBuffers.vertexBuffer));
     queueGlError();
@@ -315,7 +314,7 @@ TEST_F(RenderTest, AnObjectTheGlRefusesLeavesNothingBehindAndTheSceneAsItWas) {
     EXPECT_TRUE(isEmpty(created));
     EXPECT_FALSE(anyObjectAlive(stagedBuffers));
 
-    stageLineGeometry(created, refused.vertices, refused.indices, refused.polylineRecords, progress);
+    stageLineGeometry(created, refused.dataset, refused.indices, refused.polylineRecords, progress);
     const LineGeometryState offered = created;
     queueGlError();
     EXPECT_THROW(scene.add("refused.obj", std::move(refused.dataset), created), GeometryUploadFailure);

@@ -137,12 +137,11 @@ protected:
         if (sceneContext == nullptr) {
             return 0;
         }
-        std::vector<LineVertex> vertices;
         std::vector<uint32_t> indices;
-        flattenPolylines(dataset, vertices, indices);
+        polylineIndices(dataset, indices);
         LineGeometryState staged;
         const LoadProgress progress;
-        stageLineGeometry(staged, vertices, indices, measurePolylines(dataset), progress);
+        stageLineGeometry(staged, dataset, indices, measurePolylines(dataset), progress);
         const DatasetId id = scene->add(path, std::move(dataset), staged);
         EXPECT_NE(id, 0u);
         return id;
