@@ -44,6 +44,67 @@ ReadOutcome readTck(const std::string& tracks, const std::optional<std::string>&
     });
 }
 
+// Track 1 holds 2 vertices (24 bytes), then a NaN triplet; track 2 starts 36 bytes into the data,
+// holds 3 vertices and its NaN triplet; the Inf triplet follows 84 bytes in. The values file has
+// one float per triplet.
+TEST(TckReader, GoodAndMalformedFiles) {
+    const TckFileBytes file = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
+    const std::string& tracks = file.tracks;
+    const size_t start = dataStart(tracks);
+    const size_t valuesStart = dataStart(file.values);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::string emptyTrack = tracks;
+    emptyTrack.insert(start + 36, tracks.substr(start + 24, 12));
+    std::string shortValues = file.values;
+    shortValues.erase(valuesStart + 4, 4);
+    const std::string offsetEntry = "file: . " + std::to_string(start);
+    const std::string earlyOffset = "file: . " + std::string(std::to_string(start).size(), '1');
+
+    const struct {
+        const char* name;
+        std::string tracks;
+        std::optional<std::string> values;
+        ReadExpectation expected;
+    } cases[] = {
+        {"whole file", tracks, std::nullopt, {"", {2, 3}, ""}},
+        {"with its values", tracks, file.values, {"", {2, 3}, ""}},
+        {"cut inside track 2", cut(tracks, start + 50), std::nullopt,
+         {"", {2}, byteAt(start + 50) + "the data end without the end marker; 1 complete polylines loaded"}},
+        {"cut before the end marker", cut(tracks, start + 84), std::nullopt,
+         {"", {2, 3}, byteAt(start + 84) + "the data end without the end marker; 2 complete polylines loaded"}},
+        {"cut inside track 1", cut(tracks, start + 10), std::nullopt,
+         {byteAt(start + 10) + "the data end without the end marker; no complete polyline before the cut"}},
+        {"lying count", replaced(tracks, "count: 2\n", "count: 9\n"), std::nullopt, {"", {2, 3}, ""}},
+        {"empty track between", emptyTrack, std::nullopt, {"", {2, 3}, ""}},
+        {"NaN in a position", withFloatAt(tracks, start + 4, nan), std::nullopt,
+         {byteAt(start) + "position (-45, nan, -30) is not finite or lies beyond the float range"}},
+        {"wrong first line", replaced(tracks, "mrtrix tracks", "mrtrix TRACKS"), std::nullopt,
+         {"t.tck: line 1: not an MRtrix file: the first line is not \"mrtrix tracks\""}},
+        {"no END line", tracks.substr(0, tracks.find("END")), std::nullopt,
+         {"t.tck: line 5: the header ends without an END line"}},
+        {"no datatype", replaced(tracks, "datatype:", "datatyp_:"), std::nullopt,
+         {"t.tck: line 5: the header has no datatype entry"}},
+        {"unknown datatype", replaced(tracks, "Float32LE", "Float16LE"), std::nullopt,
+         {"t.tck: line 3: datatype Float16LE is not one of Float32LE, Float32BE, Float64LE, Float64BE"}},
+        {"data in another file", replaced(tracks, "file: . ", "file: x "), std::nullopt,
+         {"t.tck: line 4: the data are in another file (file: x " + std::to_string(start) + "), which is not read"}},
+        {"data offset inside the header", replaced(tracks, offsetEntry, earlyOffset), std::nullopt,
+         {"t.tck: line 4: file entry \"" + earlyOffset.substr(6) + "\" does not give an offset between the end of "
+          "the header (" + std::to_string(start) + ") and the end of the file (" + std::to_string(tracks.size()) + ")"}},
+        {"values cut inside track 2", tracks, cut(file.values, valuesStart + 14),
+         {"", {2}, "t.tsf: byte " + std::to_string(valuesStart + 14) +
+                       ": the data end without the end marker; 1 complete polylines loaded"}},
+        {"values of a shorter track", tracks, shortValues,
+         {"t.tsf: byte " + std::to_string(valuesStart + 4) + ": the values do not follow the tracks of t.tck (track 1)"}},
+        {"a track file as values", tracks, tracks,
+         {"t.tsf: line 1: not an MRtrix file: the first line is not \"mrtrix track scalars\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectOutcome(readTck(c.tracks, c.values), c.expected);
+    }
+}
+
 // Tracks cross the blocks that threads read at once, and a block may hold the file's end, a cut or
 // a failure, or lie after the end marker: whatever the blocks and threads, the outcome is that of
 // one block on one thread, which the first rows also spell out.
