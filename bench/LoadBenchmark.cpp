@@ -2,13 +2,14 @@
 // file of one million vertices (10 000 polylines x 100 vertices, about 48 MB), next to a plain
 // read of the same file with a newline count as the baseline; and whole-process figures of
 // filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB; with
-// --brain on a whole-brain-like ".tck" file of about 10^8 vertices, 1.2 GB, and its ".tsf" file)
-// next to a process that only reads the file into fresh memory with one read().
+// --brain on a whole-brain-like ".tck" file of about 10^8 vertices, 1.2 GB, and its ".tsf" file,
+// and on the same tracks and values as a ".trk" file, 1.6 GB) next to a process that only reads
+// the file into fresh memory with one read().
 //
 // Run: filumen-bench-load [benchmark options] [--large] [--brain], on an otherwise idle machine:
 // all times
 // are wall clock. The ".obj" inputs are written to the temporary directory ($TMPDIR) at start; the
-// brain file is written once, beside this program in the build tree, and kept for later runs.
+// brain files are written once, beside this program in the build tree, and kept for later runs.
 // bytes_per_second is always measured against the file's size, so the figures compare directly;
 // items_per_second counts vertices. The whole-process rows give the median of 5 runs with their
 // CPU time (cpu_ms) and peak resident memory (peak_MiB); run the program under taskset to pin it.
@@ -32,6 +33,9 @@
 
 #include "data/LineDataset.h"
 #include "formats/LineDataFile.h"
+#include "formats/LineFileOutput.h"
+#include "formats/TrkSpace.h"
+#include "formats/WrittenLines.h"
 #include "tools/LineFileWriter.h"
 #include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
@@ -93,6 +97,28 @@ BenchmarkInput brainBenchmarkInput() {
         writeSceneFile(partial.string(), brainScene);
         fs::rename(fs::path(partial).replace_extension(".tsf"), fs::path(path).replace_extension(".tsf"));
         fs::rename(partial, path);
+    }
+    const BenchmarkInput found{path.string(), static_cast<int64_t>(fs::file_size(path)), 0};
+    std::printf("input: %s, %lld bytes\n", found.path.c_str(), static_cast<long long>(found.byteCount));
+    return found;
+}
+
+// The ".tck" file's tracks and values as a ".trk" file, written once beside it (replaceFile: a
+// failed write leaves no partial file).
+BenchmarkInput brainTrkInput(const BenchmarkInput& tck) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(tck.path).replace_extension(".trk");
+    if (!fs::exists(path)) {
+        std::printf("writing %s once for this build tree\n", path.c_str());
+        std::fflush(stdout);
+        LineDataset dataset;
+        loadLineDataFile(dataset, tck.path);
+        const std::string failure =
+            writeOutputFiles(lineFileOutputs(path.string(), writtenLinesOf(dataset), TrkGrid{}));
+        if (!failure.empty()) {
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            std::exit(1);
+        }
     }
     const BenchmarkInput found{path.string(), static_cast<int64_t>(fs::file_size(path)), 0};
     std::printf("input: %s, %lld bytes\n", found.path.c_str(), static_cast<long long>(found.byteCount));
@@ -379,9 +405,12 @@ int main(int argc, char** argv) {
         registerWholeProcessBenchmarks(largeInput, "10M");
     }
     BenchmarkInput brainInput;
+    BenchmarkInput brainTrk;
     if (brain) {
         brainInput = brainBenchmarkInput();
         registerWholeProcessBenchmarks(brainInput, "brain-100M.tck");
+        brainTrk = brainTrkInput(brainInput);
+        registerWholeProcessBenchmarks(brainTrk, "brain-100M.trk");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

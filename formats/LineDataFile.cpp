@@ -87,10 +87,6 @@ void readVtk(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
     readVtkLines(bytes, request.fileName, request.valueName, lines);
 }
 
-void readTrk(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
-    readTrkLines(bytes, request.fileName, request.valueName, lines);
-}
-
 void readCsv(const ReadRequest& request, std::string_view bytes, RealUnitLines& lines) {
     readCsvLines(bytes, request.fileName, request.valueName, lines);
 }
@@ -122,12 +118,13 @@ void readVtp(const ReadRequest& request, std::string_view bytes, RealUnitLines& 
 }
 
 void readTck(const ReadRequest& request, RealUnitLines& lines);
+void readTrk(const ReadRequest& request, RealUnitLines& lines);
 void readTrx(const ReadRequest& request, RealUnitLines& lines);
 
 const FittedReader kFittedReaders[] = {
     {{".vtk", "Legacy VTK polydata"}, readVtk, "# vtk DataFile"},
     {{".tck", "MRtrix tracks"}, nullptr, "mrtrix tracks\n", readTck},
-    {{".trk", "TrackVis tracks"}, readTrk, "TRACK"},
+    {{".trk", "TrackVis tracks"}, nullptr, "TRACK", readTrk},
     {{".csv", "CSV table of vertices"}, readCsv, nullptr},
     {{".trx", "TRX tractography"}, nullptr, "PK\x03\x04", readTrx},
     // Its signature, "<VTKFile", comes after the XML declaration: see looksLikeVtkXml.
@@ -175,13 +172,18 @@ void checkContentMatches(const FittedReader& reader, std::string_view bytes, con
     }
 }
 
+// checkContentMatches for a reader that reads the open file itself.
+void checkStartMatches(const FittedReader& reader, const InputFile& file, const std::string& fileName) {
+    std::string start(kSignatureSize, '\0');
+    start.resize(file.readAt(&start[0], start.size(), 0));
+    checkContentMatches(reader, start, fileName);
+}
+
 // The values of a ".tck" file live in the ".tsf" file of the same name, when there is one. Both
 // are read in blocks, never held whole.
 void readTck(const ReadRequest& request, RealUnitLines& lines) {
     const InputFile file(request.path, request.fileName);
-    std::string start(kSignatureSize, '\0');
-    start.resize(file.readAt(&start[0], start.size(), 0));
-    checkContentMatches(*readerFor(".tck"), start, request.fileName);
+    checkStartMatches(*readerFor(".tck"), file, request.fileName);
     const fs::path valuesPath = valuesPathOf(request.path);
     const TckNames names{request.fileName, valuesPath.filename().string()};
     if (!haveValuesFile(request.path)) {
@@ -192,6 +194,13 @@ void readTck(const ReadRequest& request, RealUnitLines& lines) {
     const InputFile values(valuesPath, names.values);
     readTckFiles(file, &values, names, lines, request.progress);
     lines.setValueChoice({names.values}, names.values);
+}
+
+// Read in runs of whole tracks, never held whole.
+void readTrk(const ReadRequest& request, RealUnitLines& lines) {
+    const InputFile file(request.path, request.fileName);
+    checkStartMatches(*readerFor(".trk"), file, request.fileName);
+    readTrkFile(file, request.fileName, request.valueName, lines, request.progress);
 }
 
 // A TRX folder is read as it is; a TRX file must be a zip archive.

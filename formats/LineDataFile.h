@@ -45,13 +45,13 @@ std::vector<std::string> lineFileTypeFilters();
 // readers' headers). ".obj" files ignore valueName.
 // A binary file cut short loads the polylines complete before the cut and says so in
 // dataset.loadWarnings and on stderr. Peak memory: each reader's (see their headers), which counts
-// the file's bytes, held whole while it is read (but for ".tck" and ".tsf" files, read in
+// the file's bytes, held whole while it is read (but for ".tck", ".tsf" and ".trk" files, read in
 // blocks, and a TRX file, whose entries are read in pieces), and the new polylines, on top of
 // the previous polylines.
 // progress, when given, follows the load and may cancel it as loadLineFile's does (see
 // LoadProgress): phase Reading while the file is read, Measuring from the fitting on; ".tck"
-// files (with their ".tsf" file) are read in blocks on all cores (see TckReader.h), a cancellation
-// seen before each block; the other types are read in pieces of 1 MiB, a cancellation seen
+// files (with their ".tsf" file) and ".trk" files are read in blocks on all cores (see
+// TckReader.h, TrkReader.h), a cancellation seen before each block; the other types are read in pieces of 1 MiB, a cancellation seen
 // between the pieces; for all, once more after the reader built the polylines (none later);
 // LoadCancelled then leaves dataset exactly as it was passed in.
 void loadLineDataFile(LineDataset& dataset, const std::string& path,

@@ -10,52 +10,10 @@
 #include <vector>
 
 #include "data/WorkerThreads.h"
+#include "formats/ByteSource.h"
 #include "formats/ReaderInput.h"
 
 namespace {
-
-// Where a file's bytes come from: a string in memory, or an open file read at offsets.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual uint64_t size() const = 0;
-    // The count bytes at offset (within size()); a file source reads them into buffer.
-    virtual const char* bytesAt(uint64_t offset, size_t count, std::vector<char>& buffer) const = 0;
-};
-
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    uint64_t size() const override { return bytes_.size(); }
-    const char* bytesAt(uint64_t offset, size_t, std::vector<char>&) const override {
-        return bytes_.data() + offset;
-    }
-
-private:
-    std::string_view bytes_;
-};
-
-class FileSource : public ByteSource {
-public:
-    FileSource(const InputFile& file, const std::string& fileName) : file_(file), fileName_(fileName) {}
-    uint64_t size() const override { return file_.size(); }
-    const char* bytesAt(uint64_t offset, size_t count, std::vector<char>& buffer) const override {
-        // Only ever grows: the buffer is reused block after block.
-        if (buffer.size() < count) {
-            buffer.resize(count);
-        }
-        const size_t got = file_.readAt(buffer.data(), count, offset);
-        if (got < count) {
-            throwReadError(fileName_, byteLocation(static_cast<size_t>(offset + got)),
-                           "the file ended while it was read");
-        }
-        return buffer.data();
-    }
-
-private:
-    const InputFile& file_;
-    const std::string& fileName_;
-};
 
 // How a file's tuples (a triplet, or a single ".tsf" value) are stored.
 struct TupleFormat {

@@ -1,9 +1,17 @@
 #include "formats/TrkReader.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "data/WorkerThreads.h"
+#include "formats/ByteSource.h"
 #include "formats/ReaderInput.h"
 #include "formats/TrkSpace.h"
 
@@ -231,75 +239,311 @@ TrkLayout readHeader(std::string_view bytes, const std::string& fileName, const 
     return layout;
 }
 
-// The points of the track whose first point starts at offset; propertyValue is the chosen
-// property of the track, when the value comes from one.
-void readPoints(std::string_view bytes, size_t offset, size_t pointCount, double propertyValue,
-                const TrkLayout& layout, const std::string& fileName, RealUnitLines& lines) {
-    const size_t pointSize = (3 + layout.scalars.count) * 4;
-    const size_t track = lines.startPolyline(pointCount);
-    for (size_t point = 0; point < pointCount; ++point, offset += pointSize) {
-        const char* at = bytes.data() + offset;
-        const double stored[3] = {loadFloat32(at, layout.order), loadFloat32(at + 4, layout.order),
-                                  loadFloat32(at + 8, layout.order)};
-        double position[3];
-        layout.voxmmToRasmm.apply(stored, position);
-        double value = propertyValue;
-        if (layout.valueSource == ValueSource::Scalar) {
-            value = loadFloat32(at + 12 + 4 * layout.valueIndex, layout.order);
+// What the reading of the tracks needs to know of the file.
+struct TrkInput {
+    const ByteSource* source = nullptr;
+    const std::string* fileName = nullptr;
+    TrkLayout layout;
+
+    uint64_t pointSize() const { return (3 + layout.scalars.count) * 4; }
+    uint64_t propertiesSize() const { return layout.properties.count * 4; }
+    uint64_t trackSize(uint32_t pointCount) const { return 4 + pointCount * pointSize() + propertiesSize(); }
+};
+
+// Whole tracks, bytes [start, end) of the file.
+struct TrackRun {
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
+// Where the tracks end: at the file's end, at a cut (the file ends inside a track) or at a
+// negative point count.
+struct TracksEnd {
+    enum class Kind { FileEnd, Cut, NegativeCount };
+    Kind kind = Kind::FileEnd;
+    uint64_t offset = 0;
+    std::string what;
+};
+
+// The tracks as the point counts place them, in runs of about bytesPerBlock.
+struct TrackScan {
+    std::vector<TrackRun> runs;
+    TracksEnd end;
+    int64_t trackCount = 0;  // before the end
+};
+
+// The point counts are read through windows of this size: small enough to cost nothing beside
+// the blocks, large enough for one read to cover many short tracks.
+constexpr size_t kScanWindow = size_t(1) << 16;
+
+// Hops from point count to point count, reading only the windows that hold them, up to the file's
+// end, a cut or a negative count. A cancellation is seen before each window.
+TrackScan scanTracks(const TrkInput& input, uint64_t bytesPerBlock, const LoadProgress* progress) {
+    const uint64_t size = input.source->size();
+    TrackScan scan;
+    std::vector<char> buffer;
+    const char* window = nullptr;
+    uint64_t windowStart = 0;
+    uint64_t windowEnd = 0;
+    uint64_t runStart = kHeaderSize;
+    uint64_t offset = kHeaderSize;
+    const auto trackName = [&scan] { return "track " + std::to_string(scan.trackCount + 1); };
+    while (offset < size) {
+        const uint64_t left = size - offset;
+        if (left < 4) {
+            scan.end = {TracksEnd::Kind::Cut, offset, "the file ends inside the point count of " + trackName()};
+            break;
+        }
+        if (offset + 4 > windowEnd) {
+            throwIfCancelled(progress);
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(kScanWindow, left));
+            window = input.source->bytesAt(offset, length, buffer);
+            windowStart = offset;
+            windowEnd = offset + length;
+        }
+        const auto pointCount = static_cast<int32_t>(loadUint32(window + (offset - windowStart), input.layout.order));
+        if (pointCount < 0) {
+            scan.end = {TracksEnd::Kind::NegativeCount, offset,
+                        trackName() + " has a negative point count (" + std::to_string(pointCount) + ")"};
+            break;
+        }
+        // At most 2^31 points of at most 131080 bytes each: no overflow in 64 bits.
+        const uint64_t trackSize = input.trackSize(static_cast<uint32_t>(pointCount));
+        if (trackSize > left) {
+            scan.end = {TracksEnd::Kind::Cut, offset,
+                        "the file ends inside " + trackName() + " (" + std::to_string(pointCount) + " points need " +
+                            std::to_string(trackSize) + " bytes, " + std::to_string(left) + " are left)"};
+            break;
+        }
+        offset += trackSize;
+        ++scan.trackCount;
+        if (offset - runStart >= bytesPerBlock) {
+            scan.runs.push_back({runStart, offset});
+            runStart = offset;
+        }
+    }
+    if (offset > runStart) {
+        scan.runs.push_back({runStart, offset});
+    }
+    return scan;
+}
+
+// Calls visit(trackStart, pointCount) for each track of run, whose bytes start at bytes, until
+// visit returns false.
+template <typename Visit>
+void forEachTrack(const TrkInput& input, const TrackRun& run, const char* bytes, Visit&& visit) {
+    for (uint64_t offset = run.start; offset < run.end;) {
+        const char* track = bytes + (offset - run.start);
+        const uint32_t pointCount = loadUint32(track, input.layout.order);
+        if (!visit(track, pointCount)) {
+            return;
+        }
+        offset += input.trackSize(pointCount);
+    }
+}
+
+// The chosen property of the track at `track`, when the value comes from one.
+double propertyValueOf(const TrkInput& input, const char* track, uint32_t pointCount) {
+    const TrkLayout& layout = input.layout;
+    if (layout.valueSource != ValueSource::Property) {
+        return 0.0;
+    }
+    return loadFloat32(track + 4 + pointCount * input.pointSize() + 4 * layout.valueIndex, layout.order);
+}
+
+// The position and value of the point at `at`; stored takes the position as the file holds it.
+void readPoint(const TrkInput& input, const char* at, double propertyValue, double (&stored)[3],
+               double (&position)[3], double& value) {
+    const TrkLayout& layout = input.layout;
+    for (int axis = 0; axis < 3; ++axis) {
+        stored[axis] = loadFloat32(at + 4 * axis, layout.order);
+    }
+    layout.voxmmToRasmm.apply(stored, position);
+    value = layout.valueSource == ValueSource::Scalar ? loadFloat32(at + 12 + 4 * layout.valueIndex, layout.order)
+                                                      : propertyValue;
+}
+
+// The origins RealUnitLines::addVertex would take, found before the runs are converted on several
+// threads: the position of the file's first point and the first finite value in file order. That
+// value nearly always belongs to the first point; when none is finite, every track is read.
+void setOrigins(const TrkInput& input, const TrackScan& scan, RealUnitLines& lines) {
+    std::vector<char> buffer;
+    bool havePosition = false;
+    double origin[3] = {0.0, 0.0, 0.0};
+    double originValue = std::numeric_limits<double>::quiet_NaN();
+    for (const TrackRun& run : scan.runs) {
+        const char* bytes = input.source->bytesAt(run.start, static_cast<size_t>(run.end - run.start), buffer);
+        forEachTrack(input, run, bytes, [&](const char* track, uint32_t pointCount) {
+            const double propertyValue = propertyValueOf(input, track, pointCount);
+            for (uint32_t point = 0; point < pointCount && std::isnan(originValue); ++point) {
+                double stored[3];
+                double position[3];
+                double value;
+                readPoint(input, track + 4 + point * input.pointSize(), propertyValue, stored, position, value);
+                if (!havePosition) {
+                    std::copy(position, position + 3, origin);
+                    havePosition = true;
+                }
+                if (std::isfinite(value)) {
+                    originValue = value;
+                }
+            }
+            return std::isnan(originValue);
+        });
+        if (!std::isnan(originValue)) {
+            break;
+        }
+    }
+    if (havePosition) {
+        lines.setOrigins(origin[0], origin[1], origin[2], originValue);
+    }
+}
+
+// One run's tracks, or where it holds a position that is not finite.
+struct RunTracks {
+    std::vector<Polyline> tracks;
+    bool badPosition = false;
+    uint64_t badOffset = 0;
+    double badStored[3] = {0.0, 0.0, 0.0};
+    std::exception_ptr failure;  // memory ran out, or the file shrank
+};
+
+void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines& lines, std::vector<char>& buffer,
+                RunTracks& result) {
+    const char* bytes = input.source->bytesAt(run.start, static_cast<size_t>(run.end - run.start), buffer);
+    forEachTrack(input, run, bytes, [&](const char* track, uint32_t pointCount) {
+        // A track without points adds no polyline, not even an empty one: a file of nothing but
+        // empty tracks costs no memory.
+        if (pointCount == 0) {
+            return true;
+        }
+        const double propertyValue = propertyValueOf(input, track, pointCount);
+        Polyline polyline;
+        polyline.reserve(pointCount);
+        for (uint32_t point = 0; point < pointCount; ++point) {
+            const char* at = track + 4 + point * input.pointSize();
+            double stored[3];
+            double position[3];
+            double value;
+            readPoint(input, at, propertyValue, stored, position, value);
+            LineVertex vertex;
+            if (!lines.offsetVertex(position[0], position[1], position[2], value, vertex)) {
+                result.badPosition = true;
+                result.badOffset = run.start + static_cast<uint64_t>(at - bytes);
+                std::copy(stored, stored + 3, result.badStored);
+                return false;
+            }
+            polyline.push_back(vertex);
+        }
+        result.tracks.push_back(std::move(polyline));
+        return true;
+    });
+}
+
+// Converts the runs on up to threadCount threads at once. A cancellation is seen before each
+// run; the bytes of each run converted go to progress.
+std::vector<RunTracks> convertRuns(const TrkInput& input, const TrackScan& scan, const RealUnitLines& lines,
+                                   LoadProgress* progress, unsigned threadCount) {
+    const size_t runCount = scan.runs.size();
+    std::vector<RunTracks> results(runCount);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    const auto work = [&] {
+        std::vector<char> buffer;
+        for (size_t index = next++; index < runCount; index = next++) {
+            if (progress != nullptr && progress->cancelRequested) {
+                cancelled = true;
+                return;
+            }
+            const TrackRun& run = scan.runs[index];
+            try {
+                convertRun(input, run, lines, buffer, results[index]);
+            } catch (...) {
+                results[index].failure = std::current_exception();
+            }
+            if (progress != nullptr) {
+                progress->bytesProcessed += run.end - run.start;
+            }
+        }
+    };
+    if (runCount > 0) {
+        std::vector<std::thread> helpers =
+            startThreads(static_cast<unsigned>(std::min<size_t>(threadCount, runCount) - 1), work);
+        work();
+        joinThreads(helpers);
+    }
+    if (cancelled) {
+        throw LoadCancelled();
+    }
+    return results;
+}
+
+// Joins the runs' tracks in file order, failing at the first bad position, then ends as the
+// tracks end.
+void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const TracksEnd& end, RealUnitLines& lines) {
+    const std::string& fileName = *input.fileName;
+    size_t trackCount = 0;
+    for (const RunTracks& result : results) {
+        trackCount += result.tracks.size();
+    }
+    lines.reservePolylines(lines.polylineCount() + trackCount);
+    for (RunTracks& result : results) {
+        if (result.failure) {
+            std::rethrow_exception(result.failure);
         }
         // The message names the numbers as the file stores them.
-        if (!lines.addVertex(track, position[0], position[1], position[2], value)) {
-            throwReadError(fileName, byteLocation(offset), badPositionText(stored[0], stored[1], stored[2]));
+        if (result.badPosition) {
+            throwReadError(fileName, byteLocation(static_cast<size_t>(result.badOffset)),
+                           badPositionText(result.badStored[0], result.badStored[1], result.badStored[2]));
         }
+        for (Polyline& track : result.tracks) {
+            lines.addPolyline(std::move(track));
+        }
+        // Frees the run's list of moved tracks now rather than at the end.
+        result = RunTracks();
+    }
+    if (end.kind == TracksEnd::Kind::Cut) {
+        lines.reportCut(fileName + ": " + byteLocation(static_cast<size_t>(end.offset)) + ": " + end.what);
+    } else if (end.kind == TracksEnd::Kind::NegativeCount) {
+        throwReadError(fileName, byteLocation(static_cast<size_t>(end.offset)), end.what);
+    }
+}
+
+void readTracks(const ByteSource& source, const std::string& fileName, const std::string& valueName,
+                RealUnitLines& lines, LoadProgress* progress, const TrkReadOptions& options) {
+    std::vector<char> headerBuffer;
+    const size_t headerLength = static_cast<size_t>(std::min<uint64_t>(source.size(), kHeaderSize));
+    const std::string_view header(source.bytesAt(0, headerLength, headerBuffer), headerLength);
+    TrkInput input{&source, &fileName, readHeader(header, fileName, valueName, lines)};
+    const TrackScan scan = scanTracks(input, std::max<uint64_t>(options.bytesPerBlock, 1), progress);
+    setOrigins(input, scan, lines);
+    const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
+    std::vector<RunTracks> results = convertRuns(input, scan, lines, progress, threadCount);
+    joinRuns(results, input, scan.end, lines);
+    const int32_t recordedCount = input.layout.trackCount;
+    if (scan.end.kind == TracksEnd::Kind::FileEnd && recordedCount > 0 && recordedCount != scan.trackCount) {
+        lines.warn(fileName + ": " + byteLocation(kTrackCountOffset) + ": n_count says " +
+                   std::to_string(recordedCount) + " tracks, the file holds " + std::to_string(scan.trackCount));
     }
 }
 
 }  // namespace
 
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
-                  RealUnitLines& lines) {
-    const TrkLayout layout = readHeader(bytes, fileName, valueName, lines);
-    const uint64_t pointSize = (3 + layout.scalars.count) * 4;
-    const uint64_t propertiesSize = layout.properties.count * 4;
-    size_t offset = kHeaderSize;
-    int64_t tracksRead = 0;
-    while (offset < bytes.size()) {
-        const size_t left = bytes.size() - offset;
-        const std::string trackName = "track " + std::to_string(tracksRead + 1);
-        if (left < 4) {
-            lines.reportCut(fileName + ": " + byteLocation(offset) + ": the file ends inside the point count of " + trackName);
-            return;
-        }
-        const auto pointCount = static_cast<int32_t>(loadUint32(bytes.data() + offset, layout.order));
-        if (pointCount < 0) {
-            throwReadError(fileName, byteLocation(offset),
-                           trackName + " has a negative point count (" + std::to_string(pointCount) + ")");
-        }
-        // At most 2^31 points of at most 131080 bytes each: no overflow in 64 bits.
-        const uint64_t pointsSize = static_cast<uint64_t>(pointCount) * pointSize;
-        const uint64_t trackSize = 4 + pointsSize + propertiesSize;
-        if (trackSize > left) {
-            lines.reportCut(fileName + ": " + byteLocation(offset) + ": the file ends inside " + trackName + " (" +
-                            std::to_string(pointCount) + " points need " + std::to_string(trackSize) +
-                            " bytes, " + std::to_string(left) + " are left)");
-            return;
-        }
-        // A track without points adds no polyline, not even an empty one: a file of nothing but
-        // empty tracks costs no memory.
-        if (pointCount > 0) {
-            const size_t properties = offset + 4 + static_cast<size_t>(pointsSize);
-            const double propertyValue =
-                layout.valueSource == ValueSource::Property
-                    ? loadFloat32(bytes.data() + properties + 4 * layout.valueIndex, layout.order)
-                    : 0.0;
-            readPoints(bytes, offset + 4, static_cast<size_t>(pointCount), propertyValue, layout, fileName, lines);
-        }
-        offset += static_cast<size_t>(trackSize);
-        ++tracksRead;
+                  RealUnitLines& lines, const TrkReadOptions& options) {
+    readTracks(MemorySource(bytes), fileName, valueName, lines, nullptr, options);
+}
+
+void readTrkFile(const InputFile& file, const std::string& fileName, const std::string& valueName,
+                 RealUnitLines& lines, LoadProgress* progress, const TrkReadOptions& options) {
+    if (progress != nullptr) {
+        progress->fileSize += file.size();
     }
-    if (layout.trackCount > 0 && layout.trackCount != tracksRead) {
-        lines.warn(fileName + ": " + byteLocation(kTrackCountOffset) + ": n_count says " +
-                   std::to_string(layout.trackCount) + " tracks, the file holds " + std::to_string(tracksRead));
+    const uint64_t before = progress != nullptr ? progress->bytesProcessed.load() : 0;
+    readTracks(FileSource(file, fileName), fileName, valueName, lines, progress, options);
+    // The header counts too, so that the figure reaches fileSize.
+    if (progress != nullptr) {
+        progress->bytesProcessed = before + file.size();
     }
 }
 

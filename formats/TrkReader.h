@@ -18,12 +18,26 @@
 // value. An empty name field stands for one value and is called "scalar N" ("property N"), N
 // counting the values from 1, and so is each value past the names' end. A name whose count is 0
 // is skipped.
+//
+// The tracks are read in runs of whole tracks: a first pass hops from point count to point count
+// (reading only the bytes around each count) to find the runs and where the tracks end, then
+// threads convert the runs at once, each into its own tracks, and the calling thread joins them
+// in file order. Whatever the runs and threads, the tracks, the messages and the failure are
+// those of one pass over the file.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "data/LineFileReader.h"
+#include "data/LoadSteps.h"
 #include "data/RealUnitLines.h"
 #include "formats/TrkSpace.h"
+
+struct TrkReadOptions {
+    uint64_t bytesPerBlock = uint64_t(1) << 22;  // a run ends at the first track end past this many bytes
+    unsigned threadCount = 0;                    // 0: one per hardware thread
+};
 
 // Reads the tracks of `bytes` into lines. The data value of a point is the first value of the
 // scalar named valueName, or of the property named valueName (the same for every point of a
@@ -35,9 +49,20 @@
 // name, and a position that is not finite (named as stored). A file that ends inside a track loads
 // the tracks before it (lines.reportCut); n_count is never used to allocate, and when it disagrees
 // with the tracks found a warning says so, as does a header without vox_to_ras or voxel_order.
-// Peak memory: the file's bytes, the polylines and a few bytes per value name.
+// The failure is the first one in file order. Peak memory: the polylines (20 bytes per vertex,
+// each list allocated at its track's length, 24 bytes per track and 24 more while the runs are
+// joined) and a few bytes per value name, besides the bytes given.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
-                  RealUnitLines& lines);
+                  RealUnitLines& lines, const TrkReadOptions& options = {});
+
+// The same for the open file, read in runs, so that the file is never held whole: peak memory is
+// the polylines plus one run per thread (a run holds a single track when that is longer). Adds
+// the file's size to progress->fileSize at the start and the bytes of each run converted to
+// bytesProcessed; a cancellation is seen while the point counts are read and before each run,
+// and throws LoadCancelled once the running runs are done. A file that shrinks while it is read
+// fails with "<fileName>: byte N: the file ended while it was read".
+void readTrkFile(const InputFile& file, const std::string& fileName, const std::string& valueName,
+                 RealUnitLines& lines, LoadProgress* progress, const TrkReadOptions& options = {});
 
 // The fields of the header at the start of `bytes` that place the positions, as they stand.
 // Throws as readTrkLines does for a short header, a wrong id_string and a wrong hdr_size.

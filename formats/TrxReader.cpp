@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include "data/LoadSteps.h"
+#include "formats/NumberTypes.h"
 #include "formats/ReaderInput.h"
 
 namespace fs = std::filesystem;
@@ -25,23 +26,6 @@ constexpr uint64_t kMaxHeaderSize = uint64_t(1) << 24;
 // A polyline's vertex list is reserved up to this size at once; longer ones grow as they fill.
 constexpr size_t kMaxReserve = size_t(1) << 16;
 
-enum class NumberKind { Signed, Unsigned, Float };
-
-struct NumberType {
-    const char* name;
-    size_t size;
-    NumberKind kind;
-};
-
-const NumberType kNumberTypes[] = {
-    {"int8", 1, NumberKind::Signed},     {"int16", 2, NumberKind::Signed},
-    {"int32", 4, NumberKind::Signed},    {"int64", 8, NumberKind::Signed},
-    {"uint8", 1, NumberKind::Unsigned},  {"uint16", 2, NumberKind::Unsigned},
-    {"uint32", 4, NumberKind::Unsigned}, {"uint64", 8, NumberKind::Unsigned},
-    {"float16", 2, NumberKind::Float},   {"float32", 4, NumberKind::Float},
-    {"float64", 8, NumberKind::Float},
-};
-
 // One array entry: "<folder>/<name>.<components>.<type>" or "<folder>/<name>.<type>".
 struct ArrayFile {
     std::string name;
@@ -55,15 +39,6 @@ struct ArrayFile {
     throwReadError(archive.fileName(), entryName, what);
 }
 
-const NumberType* numberTypeNamed(std::string_view name) {
-    for (const NumberType& type : kNumberTypes) {
-        if (name == type.name) {
-            return &type;
-        }
-    }
-    return nullptr;
-}
-
 bool allDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -72,7 +47,7 @@ ArrayFile parseArrayFile(const TrxArchive& archive, const TrxArchive::Entry& ent
     ArrayFile array;
     array.entry = &entry;
     const size_t typeDot = baseName.rfind('.');
-    array.type = typeDot == std::string_view::npos ? nullptr : numberTypeNamed(baseName.substr(typeDot + 1));
+    array.type = typeDot == std::string_view::npos ? nullptr : trxNumberType(baseName.substr(typeDot + 1));
     if (array.type == nullptr) {
         throwEntryError(archive, entry.name,
                         "the name does not end in a type (int8 to int64, uint8 to uint64, float16 to float64)");
@@ -128,7 +103,7 @@ void checkSize(const TrxArchive& archive, const ArrayFile& array, uint64_t count
     if (!holdsValues(array, count)) {
         throwEntryError(archive, array.entry->name,
                         std::to_string(array.entry->size) + " bytes are not " + std::to_string(count) + " " +
-                            per + " of " + std::to_string(array.components) + " " + array.type->name);
+                            per + " of " + std::to_string(array.components) + " " + array.type->trxName);
     }
 }
 
@@ -170,7 +145,7 @@ public:
         }
         const int64_t value = array_.type->kind == NumberKind::Signed ? signedValue(bytes) : -1;
         if (value < 0) {
-            throwEntryError(archive_, array_.entry->name, "holds " + std::string(array_.type->name) +
+            throwEntryError(archive_, array_.entry->name, "holds " + std::string(array_.type->trxName) +
                                                              " numbers where indices are needed");
         }
         return static_cast<uint64_t>(value);

@@ -14,6 +14,7 @@
 #include <expat.h>
 #include <zlib.h>
 
+#include "formats/NumberTypes.h"
 #include "formats/ReaderInput.h"
 
 namespace {
@@ -22,31 +23,6 @@ namespace {
 constexpr size_t kParsePiece = size_t(1) << 20;
 // zlib inflates at most about 1032 bytes from one; a header that claims more is not trusted.
 constexpr uint64_t kMaxInflation = 1100;
-
-enum class NumberKind { Signed, Unsigned, Float };
-
-struct NumberType {
-    const char* name;
-    size_t size;
-    NumberKind kind;
-};
-
-const NumberType kNumberTypes[] = {
-    {"Int8", 1, NumberKind::Signed},     {"Int16", 2, NumberKind::Signed},
-    {"Int32", 4, NumberKind::Signed},    {"Int64", 8, NumberKind::Signed},
-    {"UInt8", 1, NumberKind::Unsigned},  {"UInt16", 2, NumberKind::Unsigned},
-    {"UInt32", 4, NumberKind::Unsigned}, {"UInt64", 8, NumberKind::Unsigned},
-    {"Float32", 4, NumberKind::Float},   {"Float64", 8, NumberKind::Float},
-};
-
-const NumberType* numberTypeNamed(std::string_view name) {
-    for (const NumberType& type : kNumberTypes) {
-        if (name == type.name) {
-            return &type;
-        }
-    }
-    return nullptr;
-}
 
 // One DataArray as the XML gives it; its numbers are decoded only when it is needed.
 struct ArraySource {
@@ -191,7 +167,7 @@ ArraySource* neededArray(ParseState& state, PieceSource& piece, const std::strin
     if (parent == "Lines") {
         return name == "connectivity" ? &piece.connectivity : name == "offsets" ? &piece.offsets : nullptr;
     }
-    if (parent != "PointData" || numberTypeNamed(typeName) == nullptr) {
+    if (parent != "PointData" || vtkNumberType(typeName) == nullptr) {
         return nullptr;
     }
     piece.valueNames.push_back(name);
@@ -595,7 +571,7 @@ private:
 // The array's numbers, which must be count tuples of `components` numbers; missing arrays fail.
 Numbers decodeArray(const ArrayContext& context, const ArraySource& array, const char* what, uint64_t count) {
     const std::string where = lineLocation(array.line);
-    const NumberType* type = numberTypeNamed(array.typeName);
+    const NumberType* type = vtkNumberType(array.typeName);
     if (type == nullptr) {
         throwReadError(*context.fileName, where, arrayLabel(array) + ": type \"" + array.typeName +
                                                      "\" is not one of Int8 to Int64, UInt8 to UInt64, Float32, Float64");

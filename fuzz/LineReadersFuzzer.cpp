@@ -8,24 +8,17 @@
 //   fuzz/fuzz_line_readers -max_len=65536 -max_total_time=300 <work dir> ../fuzz/corpus-readers
 
 #include <cstdint>
-#include <fstream>
-#include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "formats/CsvReader.h"
-#include "data/LineGeometry.h"
-#include "data/RealUnitLines.h"
 #include "formats/TckReader.h"
 #include "formats/TrkReader.h"
 #include "formats/VtkReader.h"
+#include "fuzz/ReaderFuzzing.h"
 
 namespace {
-
-std::ofstream discardedMessages;
 
 void readSelected(uint8_t selector, std::string_view file, RealUnitLines& lines) {
     const std::string fileName = "fuzz";
@@ -58,28 +51,10 @@ void readSelected(uint8_t selector, std::string_view file, RealUnitLines& lines)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The warnings are still formatted, but writing them to the terminal would dominate the run.
-    discardedMessages.open("/dev/null");
-    std::cerr.rdbuf(discardedMessages.rdbuf());
+    discardReaderMessages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
-    RealUnitLines lines;
-    LineDataset dataset;
-    try {
-        readSelected(data[0], file, lines);
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
-    lines.moveFittedInto(dataset);
-    preprocessLines(dataset);
-    std::vector<LineVertex> vertices;
-    std::vector<uint32_t> indices;
-    flattenPolylines(dataset, vertices, indices);
-    return 0;
+    return fuzzReaderInput(data, size, readSelected);
 }

@@ -5,45 +5,18 @@
 //   fuzz/fuzz_vtp_reader -max_len=65536 -max_total_time=300 <work dir> ../fuzz/corpus-vtp
 
 #include <cstdint>
-#include <fstream>
-#include <iostream>
-#include <stdexcept>
 #include <string_view>
-#include <vector>
 
-#include "data/LineGeometry.h"
-#include "data/RealUnitLines.h"
 #include "formats/VtpReader.h"
-
-namespace {
-
-std::ofstream discardedMessages;
-
-}  // namespace
+#include "fuzz/ReaderFuzzing.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The warnings are still formatted, but writing them to the terminal would dominate the run.
-    discardedMessages.open("/dev/null");
-    std::cerr.rdbuf(discardedMessages.rdbuf());
+    discardReaderMessages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
-    RealUnitLines lines;
-    LineDataset dataset;
-    try {
-        readVtpLines(file, "fuzz", data[0] >= 128 ? "cold" : "", lines);
-    } catch (const std::runtime_error&) {
-        return 0;
-    }
-    lines.moveFittedInto(dataset);
-    preprocessLines(dataset);
-    std::vector<LineVertex> vertices;
-    std::vector<uint32_t> indices;
-    flattenPolylines(dataset, vertices, indices);
-    return 0;
+    return fuzzReaderInput(data, size, [](uint8_t selector, std::string_view file, RealUnitLines& lines) {
+        readVtpLines(file, "fuzz", selector >= 128 ? "cold" : "", lines);
+    });
 }

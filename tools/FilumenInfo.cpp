@@ -18,6 +18,7 @@
 #include "formats/LineFileOutput.h"
 #include "formats/WrittenLines.h"
 #include "platform/CommandLine.h"
+#include "tools/ClippingOptions.h"
 #include "tools/JsonWriter.h"
 #include "tools/SelectionOptions.h"
 
@@ -69,6 +70,10 @@ const char* const usage =
     "  --force       replace OUT (and its .tsf) when it exists; without it an existing OUT is\n"
     "                left untouched and the exit status is 1\n"
     "\n"
+    "Clipping options, as filumen-render takes them; clipping is a view, so they are checked but\n"
+    "change no count and no saved polyline:\n"
+    "%s"
+    "\n"
     "  --help      show this text\n"
     "  --version   show the version\n";
 
@@ -88,12 +93,13 @@ std::vector<CommandLineOption> infoCommandLineOptions() {
     std::vector<CommandLineOption> options = {{"--json", false},      {"--vertices", false}, {"--indices", false},
                                               {"--value", true},      {"--save-shown", true}, {"--force", false}};
     options.insert(options.end(), selectionCommandLineOptions.begin(), selectionCommandLineOptions.end());
+    options.insert(options.end(), clippingCommandLineOptions.begin(), clippingCommandLineOptions.end());
     return options;
 }
 
 std::string usageText() {
-    std::string text(std::snprintf(nullptr, 0, usage, selectionUsage), '\0');
-    std::snprintf(text.data(), text.size() + 1, usage, selectionUsage);
+    std::string text(std::snprintf(nullptr, 0, usage, selectionUsage, clippingUsage), '\0');
+    std::snprintf(text.data(), text.size() + 1, usage, selectionUsage, clippingUsage);
     return text;
 }
 
@@ -122,6 +128,8 @@ CommandLine parseArguments(int argc, char** argv, InfoOptions& options) {
         if (argument.option == "--value") options.valueName = argument.value;
     }
     if (!commandLine.error.empty()) return commandLine;
+    RenderSettings checkedClipping;
+    if (!applyClippingOptions(commandLine, checkedClipping, commandLine.error)) return commandLine;
     options.json = options.json || options.vertices || options.indices;
     for (std::string_view operand : commandLineOperands(commandLine)) options.paths.emplace_back(operand);
     if (options.paths.empty()) commandLine.error = "no FILE given";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 std::vector<GeneratedPolyline> twoPolylines() {
@@ -51,4 +52,25 @@ void expectOutcome(const ReadOutcome& outcome, const ReadExpectation& expected) 
         EXPECT_EQ(outcome.dataset.loadWarnings, std::vector<std::string>{expected.warning});
         EXPECT_EQ(outcome.messages, expected.warning + "\n");
     }
+}
+
+void expectSameOutcome(const ReadOutcome& got, const ReadOutcome& want) {
+    EXPECT_EQ(got.error, want.error);
+    EXPECT_EQ(got.messages, want.messages);
+    EXPECT_EQ(got.dataset.loadWarnings, want.dataset.loadWarnings);
+    EXPECT_EQ(got.dataset.valueNames, want.dataset.valueNames);
+    EXPECT_EQ(got.dataset.valueName, want.dataset.valueName);
+    ASSERT_EQ(polylineSizes(got.dataset), polylineSizes(want.dataset));
+    for (size_t p = 0; p < want.dataset.polylines.size(); ++p) {
+        EXPECT_EQ(std::memcmp(got.dataset.polylines[p].data(), want.dataset.polylines[p].data(),
+                              want.dataset.polylines[p].size() * sizeof(LineVertex)),
+                  0)
+            << "polyline " << p;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(got.dataset.originalBoundsMin[axis], want.dataset.originalBoundsMin[axis]);
+        EXPECT_EQ(got.dataset.originalBoundsMax[axis], want.dataset.originalBoundsMax[axis]);
+    }
+    EXPECT_EQ(got.dataset.originalDataMin, want.dataset.originalDataMin);
+    EXPECT_EQ(got.dataset.originalDataMax, want.dataset.originalDataMax);
 }

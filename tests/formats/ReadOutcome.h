@@ -39,3 +39,6 @@ struct ReadExpectation {
 };
 
 void expectOutcome(const ReadOutcome& outcome, const ReadExpectation& expected);
+
+// The same outcome, bit for bit: failure, messages, warnings, tracks, fitting, value names.
+void expectSameOutcome(const ReadOutcome& got, const ReadOutcome& want);

@@ -44,26 +44,6 @@ ReadOutcome readTck(const std::string& tracks, const std::optional<std::string>&
     });
 }
 
-// The same outcome, bit for bit: failure, messages, warnings, tracks, fitting.
-void expectSameOutcome(const ReadOutcome& got, const ReadOutcome& want) {
-    EXPECT_EQ(got.error, want.error);
-    EXPECT_EQ(got.messages, want.messages);
-    EXPECT_EQ(got.dataset.loadWarnings, want.dataset.loadWarnings);
-    ASSERT_EQ(polylineSizes(got.dataset), polylineSizes(want.dataset));
-    for (size_t p = 0; p < want.dataset.polylines.size(); ++p) {
-        EXPECT_EQ(std::memcmp(got.dataset.polylines[p].data(), want.dataset.polylines[p].data(),
-                              want.dataset.polylines[p].size() * sizeof(LineVertex)),
-                  0)
-            << "polyline " << p;
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(got.dataset.originalBoundsMin[axis], want.dataset.originalBoundsMin[axis]);
-        EXPECT_EQ(got.dataset.originalBoundsMax[axis], want.dataset.originalBoundsMax[axis]);
-    }
-    EXPECT_EQ(got.dataset.originalDataMin, want.dataset.originalDataMin);
-    EXPECT_EQ(got.dataset.originalDataMax, want.dataset.originalDataMax);
-}
-
 // Track 1 holds 2 vertices (24 bytes), then a NaN triplet; track 2 starts 36 bytes into the data,
 // holds 3 vertices and its NaN triplet; the Inf triplet follows 84 bytes in. The values file has
 // one float per triplet.

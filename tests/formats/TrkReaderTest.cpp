@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "ReadOutcome.h"
+#include "data/LoadSteps.h"
 #include "formats/TrkReader.h"
 #include "tools/RealUnitWriters.h"
 
@@ -85,6 +88,18 @@ ReadOutcome readTrk(const std::string& bytes, const std::string& valueName = {})
     return readWith([&](RealUnitLines& lines) { readTrkLines(bytes, "t.trk", valueName, lines); });
 }
 
+ReadOutcome readTrkInBlocks(const std::string& bytes, const std::string& valueName, const TrkReadOptions& options) {
+    return readWith([&](RealUnitLines& lines) { readTrkLines(bytes, "t.trk", valueName, lines, options); });
+}
+
+// The same bytes read from a file, as a load reads them.
+ReadOutcome readTrkFromFile(const std::string& bytes, const std::string& valueName, const TrkReadOptions& options) {
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "blocks.trk";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const InputFile file(path, "t.trk");
+    return readWith([&](RealUnitLines& lines) { readTrkFile(file, "t.trk", valueName, lines, nullptr, options); });
+}
+
 TEST(TrkReader, GoodAndMalformedFiles) {
     const std::string file = trkFileBytes(twoPolylines(), ByteOrder::Little);
     ASSERT_EQ(file.size(), 1088u);
@@ -142,6 +157,62 @@ TEST(TrkReader, GoodAndMalformedFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectOutcome(readTrk(c.bytes), c.expected);
+    }
+}
+
+// Runs of tracks are converted by threads at once; a run may end anywhere between tracks and hold
+// an empty track, a bad position or the last track before a cut or a negative count. Whatever the
+// runs and threads, from memory or from a file, the outcome is that of one run on one thread,
+// which the first rows also spell out.
+TEST(TrkReader, BlocksAndThreadsGiveTheOutcomeOfOnePass) {
+    const std::string file = trkFileBytes(twoPolylines(), ByteOrder::Little);
+    const std::string tracks = file.substr(1000);
+    // Tracks at 1000, 1036, 1088 (empty), 1092, 1128, 1180 and 1216; the file ends at 1268.
+    std::string seven = file + tracks + tracks;
+    seven.insert(1088, std::string(4, '\0'));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The scalars of tracks 1 and 2 (at 1016, 1032 and 1052, 1068, 1084) are not finite: the
+    // values are offset from the first finite one, as a single pass takes it.
+    std::string lateValues = seven;
+    for (size_t offset : {1016, 1032, 1052, 1068, 1084}) {
+        lateValues = withNumberAt(lateValues, offset, offset == 1052 ? std::numeric_limits<float>::infinity() : nan);
+    }
+    const std::string negativeCount = withNumberAt<int32_t>(seven, 1180, -1);
+    const std::string badThenNegative = withNumberAt(negativeCount, 1100, nan);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string valueName;
+        std::optional<ReadExpectation> expected;  // spelled out where no other test does
+    } cases[] = {
+        {"seven tracks, one empty", seven, "",
+         ReadExpectation{"", {2, 3, 2, 3, 2, 3}, byteAt(988) + "n_count says 2 tracks, the file holds 7"}},
+        {"bad position before a negative count", badThenNegative, "",
+         ReadExpectation{byteAt(1096) + "position (-44.5, nan, -29.5) is not finite or lies beyond the float range"}},
+        {"negative count in track 6", negativeCount, "",
+         ReadExpectation{byteAt(1180) + "track 6 has a negative point count (-1)"}},
+        {"first finite value in track 2", lateValues, "", std::nullopt},
+        {"big-endian file", trkFileBytes(twoPolylines(), ByteOrder::Big), "", std::nullopt},
+        {"a property as the value", trkWithNames({"fa"}, 1, {"length"}, 1), "length", std::nullopt},
+        {"cut inside the last track", cut(seven, seven.size() - 10), "", std::nullopt},
+        {"cut inside a point count", seven + "\1\0", "", std::nullopt},
+        {"cut inside track 1", cut(file, 1020), "", std::nullopt},
+        {"cut inside the header", cut(file, 500), "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome onePass = readTrkInBlocks(c.bytes, c.valueName, {uint64_t(1) << 30, 1});
+        if (c.expected) {
+            expectOutcome(onePass, *c.expected);
+        }
+        for (uint64_t bytesPerBlock : {1, 40, 100}) {
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(std::to_string(bytesPerBlock) + " bytes per block, " + std::to_string(threads) +
+                             " threads");
+                expectSameOutcome(readTrkInBlocks(c.bytes, c.valueName, {bytesPerBlock, threads}), onePass);
+                expectSameOutcome(readTrkFromFile(c.bytes, c.valueName, {bytesPerBlock, threads}), onePass);
+            }
+        }
     }
 }
 

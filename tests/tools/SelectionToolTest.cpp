@@ -53,6 +53,8 @@ TEST(SelectionTool, OptionsShowTheExpectedPolylines) {
         {{"--include", "25,5,5,10", "--exclude", "29.5,9,0,0.001"}, 99, 1089},
         {{"--include", "0.5,0,0,1", "--include", "1.5,0,0,1"}, 2, 10},  // inside both spheres
         {{"--min-length", "20"}, 0, 0},
+        // Clipping is a view: the long ones shown, whatever the planes cut away.
+        {{"--min-length", "5", "--clip", "x,10", "--slab", "y,0,0"}, 100, 1100},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.options;
@@ -73,7 +75,8 @@ TEST(SelectionTool, BadValuesAreABadCommandLine) {
     const std::string path = writeFixture();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--include", "1,2,3", path}, {"--exclude", "1,2,3,-1", path},
-          {"--min-length", "five", path}, {"--max-value", "nan", path}}) {
+          {"--min-length", "five", path}, {"--max-value", "nan", path}, {"--clip", "w,1", path},
+          {"--slab", "x,0,-1", path}}) {
         const ProgramResult run = runProgram(FILUMEN_INFO_PATH, arguments);
         EXPECT_EQ(run.exitStatus, 2) << arguments[0] << " " << arguments[1];
         EXPECT_NE(run.err.find(arguments[0]), std::string::npos) << run.err;
