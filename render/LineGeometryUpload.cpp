@@ -93,6 +93,10 @@ void createLineBuffers(LineGeometryState& created, const LineDataset& dataset, s
     try {
         createFilledBuffer(created.indexBuffer, indices.data(), indices.size() * sizeof(uint32_t), "indexBuffer",
                            "Failed to create index buffer\n");
+        created.indexCount = static_cast<uint32_t>(indices.size());
+        // The buffer holds them now; freed before the vertex buffer is made, the list is never
+        // held twice beside the vertices.
+        std::vector<uint32_t>().swap(indices);
         if (progress != nullptr && progress->cancelRequested)
             throw LoadCancelled();
         createVertexBuffer(created.vertexBuffer, dataset, vertexCount);
@@ -104,7 +108,6 @@ void createLineBuffers(LineGeometryState& created, const LineDataset& dataset, s
         releaseLineGeometry(created);
         throw;
     }
-    created.indexCount = static_cast<uint32_t>(indices.size());
     created.polylineCount = static_cast<uint32_t>(polylines.size());
     measureLengthRange(created, polylines);
 }

@@ -59,7 +59,8 @@ bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset);
 // On the staging thread, with its context current: releases what staged held (the buffers of a
 // load that was dropped after it was staged), then creates and fills the index, vertex and polyline
 // buffers of dataset (indices and polylines must be its polylineIndices and measurePolylines;
-// indices are cut to the vertex list in place) into staged, with the counts; the input layout
+// indices are cut to the vertex list in place, then handed over: emptied, with their memory
+// freed, once the index buffer holds them) into staged, with the counts; the input layout
 // stays 0, since vertex arrays are not shared between contexts. The vertices go from the
 // polylines straight into the mapped buffer, so the upload holds no second copy of them. Waits
 // until the GL has completed them. Without a vertex staged stays empty. A cancel asked for through

@@ -314,6 +314,7 @@ TEST_F(RenderTest, AnObjectTheGlRefusesLeavesNothingBehindAndTheSceneAsItWas) {
     EXPECT_TRUE(isEmpty(created));
     EXPECT_FALSE(anyObjectAlive(stagedBuffers));
 
+    polylineIndices(refused.dataset, refused.indices);  // the first staging took them
     stageLineGeometry(created, refused.dataset, refused.indices, refused.polylineRecords, progress);
     const LineGeometryState offered = created;
     queueGlError();
