@@ -31,6 +31,7 @@
 #include "app/DataLoad.h"
 #include "app/Shell.h"
 #include "render/KeptComposite.h"
+#include "bench/FrameGaps.h"
 #include "render/Scene.h"
 #include "tools/RealUnitWriters.h"
 #include "tools/SceneGenerator.h"
@@ -40,17 +41,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Brain streamlines have from a quarter of the maximum up to the maximum of vertices: 125 on
 // average for the maximum of 200 that filumen-bench-load --brain uses.
 constexpr uint32_t brainMaximumVertices = 200;
 constexpr uint64_t brainAverageVertices = 125;
 constexpr double movingSeconds = 5.0;
-
-double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
 
 fs::path programFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 

@@ -5,7 +5,6 @@
 // number of frames and the load's duration. Needs a display (xvfb-run works).
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,34 +12,11 @@
 
 #include "app/DataLoad.h"
 #include "app/Shell.h"
+#include "bench/FrameGaps.h"
 #include "data/BackgroundLoad.h"
 #include "render/Scene.h"
 #include "ui/UserMessages.h"
 #include "ui/UserRequest.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// Frames until the load has been taken; the gaps between the starts of consecutive frames.
-std::vector<double> frameGapsWhileLoading() {
-    std::vector<double> gaps;
-    Clock::time_point last = Clock::now();
-    while (dataLoadsBusy()) {
-        processPendingEvents();
-        runFrame();
-        const Clock::time_point now = Clock::now();
-        gaps.push_back(millisecondsBetween(last, now));
-        last = now;
-    }
-    return gaps;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -56,7 +32,7 @@ int main(int argc, char** argv) {
     load.action = UserAction::LoadFile;
     load.path = argv[1];
     act(load);
-    std::vector<double> gaps = frameGapsWhileLoading();
+    std::vector<double> gaps = frameGapsWhile(dataLoadsBusy);
     const double loadSeconds = millisecondsBetween(start, Clock::now()) / 1000.0;
     const std::string failure = userMessages.last(MessageKind::LoadFailure);
     const int64_t vertexCount = visibleTotals(viewerScene).vertices;

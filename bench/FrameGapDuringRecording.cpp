@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,35 +15,13 @@
 
 #include "app/DataLoad.h"
 #include "app/PictureRecording.h"
+#include "bench/FrameGaps.h"
 #include "app/Shell.h"
 #include "platform/ClientArea.h"
 #include "ui/UserMessages.h"
 #include "ui/UserRequest.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double millisecondsBetween(Clock::time_point start, Clock::time_point end) {
-    return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// Frames until the recording has ended; the gaps between the starts of consecutive frames.
-std::vector<double> frameGapsWhileRecording() {
-    std::vector<double> gaps;
-    Clock::time_point last = Clock::now();
-    while (pictureRecordingProgress()) {
-        processPendingEvents();
-        runFrame();
-        const Clock::time_point now = Clock::now();
-        gaps.push_back(millisecondsBetween(last, now));
-        last = now;
-    }
-    return gaps;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 4) {
@@ -72,7 +49,7 @@ int main(int argc, char** argv) {
     record.framesPerSecond = argc == 4 ? std::atoi(argv[3]) : 15;
     const Clock::time_point start = Clock::now();
     act(record);
-    std::vector<double> gaps = frameGapsWhileRecording();
+    std::vector<double> gaps = frameGapsWhile([] { return pictureRecordingProgress().has_value(); });
     const double seconds = millisecondsBetween(start, Clock::now()) / 1000.0;
     const std::string message = userMessages.last(MessageKind::Screenshot);
     const int width = clientWidth, height = clientHeight;
