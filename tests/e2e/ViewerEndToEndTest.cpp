@@ -368,6 +368,9 @@ protected:
     // Defined below the dialog's layout.
     void loadThroughDialog(const fs::path& directory, const std::string& name);
     void openLoadDialog();
+    // Selects name's row and leaves the pointer on "ok"; confirmInDialog clicks it too and waits
+    // for the dialog to close.
+    void chooseInDialog(const fs::path& directory, const std::string& name);
     void confirmInDialog(const fs::path& directory, const std::string& name);
 
     void hold(const char* key, std::chrono::milliseconds duration) const {
@@ -577,11 +580,17 @@ void ViewerEndToEndTest::loadThroughDialog(const fs::path& directory, const std:
 // The file `name` in the open dialog, which shows `directory`: a click selects it, a click on "ok"
 // confirms it. Unlike a double click, this works at any frame rate, such as that of a view full
 // of tubes.
-void ViewerEndToEndTest::confirmInDialog(const fs::path& directory, const std::string& name) {
+void ViewerEndToEndTest::chooseInDialog(const fs::path& directory, const std::string& name) {
     const int fileRow = rowInDialog(directory, name);
     ASSERT_GT(fileRow, 0);
     click(dialogRowX(), dialogRowY(fileRow));
-    click(dialogLeft + padding + 12, dialogTop + 450 - padding - frameHeight / 2);
+    moveTo(dialogLeft + padding + 12, dialogTop + 450 - padding - frameHeight / 2);
+}
+
+void ViewerEndToEndTest::confirmInDialog(const fs::path& directory, const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog(directory, name));
+    ASSERT_TRUE(run({"xdotool", "click", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const Wait confirmed =
         waitForScreen(std::chrono::seconds(10), [](const Screenshot& shot) { return !dialogShown(shot); });
     const fs::path unconfirmed = fs::path(SCREENSHOT_DIRECTORY) / "viewer-dialog-unconfirmed.png";
@@ -723,17 +732,18 @@ TEST_F(ViewerEndToEndTest, FramedSampleIsSavedAsAScreenshotNextToTheFile) {
     fs::remove_all(folder);
 }
 
-// A file large enough that its load is still running when a click lands on "Cancel": 6M vertices,
-// about 290 MB, in the working directory, where the dialog opens, with a copy of a sample beside
+// A file large enough that its load is still running when a click lands on "Cancel": 20M
+// vertices, about 1 GB, which an idle machine loads in about 4 s, several times as long as the
+// click takes. In the working directory, where the dialog opens, with a copy of a sample beside
 // it. Written once per build tree.
 fs::path largeFile() {
     fs::copy_file(fs::current_path() / "samples" / "helices.obj", "helices.obj", fs::copy_options::skip_existing);
-    const fs::path path = fs::current_path() / "synthetic-6M.obj";
+    const fs::path path = fs::current_path() / "synthetic-20M.obj";
     if (!fs::exists(path)) {
         // Written under another name first, so that an interrupted run leaves no short file; the
         // generator takes the type from the extension.
-        const fs::path partial = fs::current_path() / "synthetic-6M.part.obj";
-        const bool written = run({FILUMEN_GENERATE, "--polylines", "60000", "--vertices-per-polyline", "100",
+        const fs::path partial = fs::current_path() / "synthetic-20M.part.obj";
+        const bool written = run({FILUMEN_GENERATE, "--polylines", "200000", "--vertices-per-polyline", "100",
                                   "synthetic", partial.string()});
         EXPECT_TRUE(written) << "filumen-generate could not write " << partial;
         if (written) {
@@ -777,16 +787,23 @@ TEST_F(ViewerEndToEndTest, CancelledLoadOfALargeFileLeavesThePreviousDatasetDraw
     const Screenshot before = lastShot;
     before.save(screenshotDirectory / "viewer-before-large-load.png");
 
+    // The load starts with the click on "ok", and from there every pause counts: the pointer
+    // waits where "Cancel" will appear, so that Dear ImGui sees it over the button in the first
+    // frame that draws it, and the press follows the first screenshot that shows the button.
     ASSERT_NO_FATAL_FAILURE(openLoadDialog());
-    ASSERT_NO_FATAL_FAILURE(confirmInDialog(fs::current_path(), large.filename().string()));
+    ASSERT_NO_FATAL_FAILURE(chooseInDialog(fs::current_path(), large.filename().string()));
+    ASSERT_TRUE(run({"xdotool", "click", "1"}));
+    ASSERT_TRUE(run({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(cancelX),
+                     std::to_string(cancelY)}));
     ASSERT_EQ(waitForScreen(std::chrono::seconds(30),
                             [&](const Screenshot& shot) {
                                 return differingPixels(shot, before, 0, 0, toolBoxTopRight, toolBoxTopBottom) > 500;
                             }),
               Wait::satisfied)
         << "no progress rows while the large file loads" << viewerEnd;
+    ASSERT_TRUE(run({"xdotool", "click", "1"}));
     lastShot.save(screenshotDirectory / "viewer-loading.png");
-    click(cancelX, cancelY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     screenshot().save(screenshotDirectory / "viewer-after-click.png");
     // Off the tool box, so that no item there is drawn hovered.
     moveTo(viewerWidth / 2, viewerHeight - 20);
