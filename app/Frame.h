@@ -14,9 +14,9 @@ FrameInputs viewerFrameInputs();
 // Draws one frame into the window's back buffer without presenting it: the scene through
 // drawScene (render/KeptComposite.h), which runs renderPasses (clear, frame constants,
 // background, tubes, resolve) only when the camera, the settings, the client size or the
-// scene changed and otherwise shows the composite it kept; a requested screenshot
-// (saveRequestedScreenshot, app/Screenshot.h); then the Dear ImGui frame (OpenGL 3 and GLFW
-// backends, NewFrame), drawToolBox, Render, a settings save Dear ImGui asked for
+// scene changed and otherwise shows the composite it kept; a requested screenshot once the scene
+// is drawn whole (saveRequestedScreenshot, app/Screenshot.h); then the Dear ImGui frame (OpenGL 3
+// and GLFW backends, NewFrame), drawToolBox, Render, a settings save Dear ImGui asked for
 // (saveSettingsWhenAsked, ui/RecentFiles.h) and the backend's draw. The user interface is thus
 // drawn every frame, at the rate of the copy rather than of the tubes. Returns what the user
 // asked for in the tool box, for the shell to act on.

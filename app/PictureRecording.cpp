@@ -16,6 +16,7 @@
 #include "app/Shell.h"
 #include "camera/Turntable.h"
 #include "platform/ClientArea.h"
+#include "render/KeptComposite.h"
 #include "render/MovieFile.h"
 #include "render/Renderer.h"
 #include "render/TiledPicture.h"
@@ -221,9 +222,12 @@ void continuePictureRecording(UserMessages& messages) {
             return;
         }
     }
-    // A minimised window, or one whose k-buffer is being replaced, waits.
+    // A minimised window, or one whose k-buffer is being replaced, waits. So does a window still
+    // refining its own picture: a tile clears the k-buffer that the refinement adds to, so it
+    // would start again every frame and never finish (nor would a screenshot waiting for it).
     if (clientWidth <= 0 || clientHeight <= 0 ||
-        !kBufferHolds(std::min(stepTileSide, clientWidth), std::min(stepTileSide, clientHeight)))
+        !kBufferHolds(std::min(stepTileSide, clientWidth), std::min(stepTileSide, clientHeight)) ||
+        drawnSceneFraction() < 1.0)
         return;
     drawNextPart(messages);
 }

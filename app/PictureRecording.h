@@ -33,8 +33,9 @@ void startTurntableRecording(float seconds, int32_t framesPerSecond, UserMessage
 void cancelPictureRecording();
 
 // Called by the frame before its scene: draws the next tile of the picture under way (none while
-// the encoder is still busy with the last picture, the window is minimised or its k-buffer is
-// being replaced), and reports a finished save to messages.
+// the encoder is still busy with the last picture, the window is minimised, its k-buffer is being
+// replaced or its own picture is still being refined, drawnSceneFraction below 1), and reports a
+// finished save to messages.
 void continuePictureRecording(UserMessages& messages);
 
 // What the tool box shows of the picture under way; nothing while none is.

@@ -10,6 +10,7 @@
 #include "app/DataLoad.h"
 #include "platform/ClientArea.h"
 #include "platform/SafeFile.h"
+#include "render/KeptComposite.h"
 #include "render/PictureFile.h"
 #include "ui/UserMessages.h"
 
@@ -161,7 +162,9 @@ fs::path picturesFolder() {
 }
 
 void saveRequestedScreenshot(UserMessages& messages) {
-    if (!screenshotRequested) {
+    // A picture still being refined holds only a sample of the polylines: the request waits for
+    // the frame that completes it, so that the file never shows less than the whole scene.
+    if (!screenshotRequested || drawnSceneFraction() < 1.0) {
         return;
     }
     screenshotRequested = false;

@@ -14,9 +14,12 @@ void requestScreenshot();
 
 class UserMessages;
 
-// When a screenshot was asked for: reads the back buffer (clientWidth x clientHeight), saves it
-// with saveScreenshot(the folder of lastLoadedFile, lastLoadedFile, now) and tells the user the
-// message (a Screenshot message). Called by renderFrame between the passes and the user
+// When a screenshot was asked for and the frame's scene is drawn whole (drawnSceneFraction,
+// render/KeptComposite.h): reads the back buffer (clientWidth x clientHeight), saves it with
+// saveScreenshot(the folder of lastLoadedFile, lastLoadedFile, now) and tells the user the message
+// (a Screenshot message). While the picture is still being refined the request waits, frame
+// after frame, and the first whole picture is saved: that of the view the user then rests at,
+// should the camera have moved meanwhile. Called by renderFrame between the passes and the user
 // interface.
 void saveRequestedScreenshot(UserMessages& messages);
 

@@ -16,8 +16,10 @@ std::vector<uint8_t> readBackBuffer(int32_t width, int32_t height) {
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> bottomUp(rowBytes * static_cast<size_t>(height));
     const GLuint framebuffer = renderer.backBufferFramebuffer;
-    glNamedFramebufferReadBuffer(framebuffer, framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    // Bound first, then its read buffer chosen: Mesa takes the window's read buffer, chosen while
+    // another framebuffer (a picture tile's own target) is bound for reading, as none at all.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadBuffer(framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     // The stored, encoded values are the picture; no conversion back to linear on the way out.
     glDisable(GL_FRAMEBUFFER_SRGB);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

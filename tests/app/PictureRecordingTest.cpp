@@ -1,5 +1,6 @@
-// "Save Screenshot As" and "Record Turntable" in the running viewer: the tiles and movie frames
-// are drawn one per window frame, the files are saved next to the data, and Cancel leaves none.
+// Screenshots in the running viewer. "Save Screenshot As" and "Record Turntable": the tiles and
+// movie frames are drawn one per window frame, the files are saved next to the data, and Cancel
+// leaves none. F12 while the picture is still being refined saves the whole picture.
 #include "tests/app/ShellFixture.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "app/Frame.h"
 #include "app/PictureRecording.h"
+#include "render/KeptComposite.h"
 #include "tests/tools/ProgramRunner.h"
 
 namespace {
@@ -163,6 +165,48 @@ TEST_F(PictureRecordingTest, RecordTurntableWritesTheMovieFrameByFrame) {
     ASSERT_EQ(probe.exitStatus, 0) << probe.err;
     EXPECT_EQ(probe.out, "h264,1024,768,12\n");
     EXPECT_EQ(fileCount(data.path), 2u) << "the data and the movie, nothing else";
+}
+
+// F12 right after a camera move, while the window is still refining its picture, alone and while
+// "Save Screenshot As" draws its tiles: the PNG is the whole picture, byte for byte what F12 saves
+// at rest (with the tiles, also the first read-back after a tile's own target was read). With a
+// budget of 1 ms the sample's 150 polylines take some ten frames.
+TEST_F(PictureRecordingTest, F12WhileThePictureIsRefinedSavesTheWholePicture) {
+    renderSettings.frameBudget = 1.0f;
+    loadBundle();
+    for (int frame = 0; frame < 1000 && drawnSceneFraction() < 1.0; ++frame)
+        runFrame();
+    act(actionRequest(UserAction::SaveScreenshot));
+    runFrame();
+    const std::vector<fs::path> atRest = filesWithExtension(data.path, ".png");
+    ASSERT_EQ(atRest.size(), 1u) << userMessages.last(MessageKind::Screenshot);
+    const SavedPicture whole = readPng(atRest[0]);
+    fs::remove(atRest[0]);
+
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "while a picture is recorded" : "alone");
+        if (recording)
+            act(screenshotOfSize(4096, 3072));
+        const Float4 rest = flyCamera.position;
+        flyCamera.position.x += 0.05f;
+        runFrame();
+        flyCamera.position = rest;
+        runFrame();
+        ASSERT_LT(drawnSceneFraction(), 1.0) << "the picture is being refined";
+        act(actionRequest(UserAction::SaveScreenshot));
+        std::vector<fs::path> saved;
+        for (int frame = 0; frame < 400 && saved.empty(); ++frame) {
+            runFrame();
+            saved = filesWithExtension(data.path, ".png");
+        }
+        ASSERT_EQ(saved.size(), 1u) << userMessages.last(MessageKind::Screenshot);
+        EXPECT_EQ(userMessages.last(MessageKind::Screenshot), "Screenshot saved: " + saved[0].string());
+        EXPECT_EQ(pictureRecordingProgress().has_value(), recording) << "the recording goes on afterwards";
+        const SavedPicture picture = readPng(saved[0]);
+        EXPECT_TRUE(picture.rgb == whole.rgb) << differingPixels(picture, whole) << " pixels differ";
+        fs::remove(saved[0]);
+        act(actionRequest(UserAction::CancelPicture));
+    }
 }
 
 // Cancel, halfway through a movie or a large screenshot, leaves no file, partial or temporary,
