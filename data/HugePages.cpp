@@ -25,3 +25,21 @@ char* mapHugePages(size_t length, size_t alignment) {
 void unmapHugePages(void* memory, size_t length) noexcept {
     munmap(memory, length);
 }
+
+char* remapHugePages(char* memory, size_t oldLength, size_t newLength) {
+    if (newLength <= oldLength) {
+        munmap(memory + newLength, oldLength - newLength);
+        return memory;
+    }
+    if (mremap(memory, oldLength, newLength, 0) != MAP_FAILED) {
+        return memory;
+    }
+    // A fresh aligned place, into which the old pages move: the kernel moves page tables, and
+    // whole huge pages stay whole at an aligned destination.
+    char* moved = mapHugePages(newLength, kHugePageSize);
+    if (mremap(memory, oldLength, oldLength, MREMAP_MAYMOVE | MREMAP_FIXED, moved) == MAP_FAILED) {
+        unmapHugePages(moved, newLength);
+        throw std::bad_alloc();
+    }
+    return moved;
+}

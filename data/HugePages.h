@@ -20,3 +20,9 @@ constexpr size_t roundUp(size_t value, size_t multiple) {
 char* mapHugePages(size_t length, size_t alignment);
 
 void unmapHugePages(void* memory, size_t length) noexcept;
+
+// Grows or shrinks a mapping from mapHugePages (alignment kHugePageSize) to newLength, a multiple
+// of kHugePageSize, keeping its contents. The pages move to a new aligned place when the mapping
+// cannot grow where it is; they are never copied. Throws std::bad_alloc, leaving the mapping as it
+// was, when the system refuses.
+char* remapHugePages(char* memory, size_t oldLength, size_t newLength);

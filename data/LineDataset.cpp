@@ -91,7 +91,7 @@ float smaller(float a, float b) {
     return a < b ? a : b;
 }
 
-void measureVertex(LineDataset& figures, AngleRange& angles, Polyline& polyline, size_t i) {
+void measureVertex(LineDataset& figures, AngleRange& angles, PolylineView polyline, size_t i) {
     LineVertex& vertex = polyline[i];
     for (float& component : vertex.position) {
         component = clampPosition(component);
@@ -122,7 +122,7 @@ void measureVertex(LineDataset& figures, AngleRange& angles, Polyline& polyline,
     }
 }
 
-void measurePolyline(LineDataset& figures, AngleRange& angles, Polyline& polyline) {
+void measurePolyline(LineDataset& figures, AngleRange& angles, PolylineView polyline) {
     const size_t n = polyline.size();
     for (size_t i = 0; i < n; ++i) {
         measureVertex(figures, angles, polyline, i);
@@ -156,7 +156,7 @@ struct PolylineRange {
 
 // Consecutive runs of polylines of at least verticesPerRange vertices each (the last may have
 // fewer); empty polylines are left out.
-std::vector<PolylineRange> splitIntoRanges(const std::vector<Polyline>& polylines,
+std::vector<PolylineRange> splitIntoRanges(const PolylineList& polylines,
                                            size_t verticesPerRange) {
     std::vector<PolylineRange> ranges;
     size_t begin = 0;
@@ -230,7 +230,7 @@ void resetStatistics(LineDataset& dataset) {
 
 void preprocessLines(LineDataset& dataset, const PreprocessSplit& split) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<Polyline>& polylines = dataset.polylines;
+    PolylineList& polylines = dataset.polylines;
     const std::vector<PolylineRange> ranges =
         splitIntoRanges(polylines, split.verticesPerRange > 0 ? split.verticesPerRange : 1);
     const unsigned threadCount = split.threadCount > 0 ? split.threadCount : hardwareThreadCount();

@@ -6,18 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/VertexMemory.h"
-
-// One polyline vertex; byte for byte the GPU vertex record (stride 20, no padding).
-struct LineVertex {
-    float position[3];  // after preprocessing: clamped to [0, 1]; x negated at polyline ends
-    float data;         // after preprocessing: clamped to [0, 1], then normalised to the data range
-    float curvature;    // negative until an angle is computed; afterwards 1 = sharpest angle
-};
-static_assert(sizeof(LineVertex) == 20, "LineVertex must match the 20-byte GPU vertex record");
-
-// Vertices in file order. Their memory comes from huge-page slabs (see VertexMemory.h).
-using Polyline = std::vector<LineVertex, VertexAllocator<LineVertex>>;
+#include "data/PolylineList.h"
 
 // Values a file gives each polyline as a whole (TRX "dps" arrays), in the file's own units.
 struct PolylineValues {
@@ -33,7 +22,7 @@ struct PolylineGroup {
 
 struct LineDataset {
     std::string fileName;               // file-name component of the last path given to the loader
-    std::vector<Polyline> polylines;    // file order; may hold empty polylines
+    PolylineList polylines;             // file order; may hold empty polylines
     float loadingTime = 0.0f;           // seconds: checking, reading and parsing
     float preprocessTime = 0.0f;        // seconds spent in preprocessLines
     float boundsMin[3] = {1.0f, 1.0f, 1.0f};

@@ -71,7 +71,7 @@ void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& verti
     vertices.clear();
     if (dataset.vertexCount > 0)
         vertices.reserve(static_cast<size_t>(dataset.vertexCount));
-    for (const Polyline& polyline : dataset.polylines)
+    for (const ConstPolylineView polyline : dataset.polylines)
         vertices.insert(vertices.end(), polyline.begin(), polyline.end());
     polylineIndices(dataset, indices);
 }
@@ -101,7 +101,7 @@ std::vector<PolylineRecord> measurePolylines(const LineDataset& dataset) {
     std::vector<PolylineRecord> records;
     uint32_t firstVertex = 0;
     for (size_t index = 0; index < dataset.polylines.size(); ++index) {
-        const Polyline& polyline = dataset.polylines[index];
+        const ConstPolylineView polyline = dataset.polylines[index];
         if (polyline.empty())
             continue;
         double length = 0.0;

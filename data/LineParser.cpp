@@ -49,7 +49,7 @@ void loadUncancelled(LineDataset& dataset, const std::string& path, LoadProgress
     }
 
     dataset.loadingTime = secondsSince(start);
-    dataset.polylines = std::move(polylines);
+    dataset.polylines = joinPolylines(std::move(polylines));
     setLoadPhase(progress, LoadPhase::Measuring);
     preprocessLines(dataset);
 }

@@ -134,7 +134,7 @@ float secondsSince(std::chrono::steady_clock::time_point start) {
 void keepDatasetOnCancel(LineDataset& dataset, const std::function<void()>& load) {
     // Everything but the polylines, which a cancelled load never touches, is copied for a
     // cancellation to put back.
-    std::vector<Polyline> polylines = std::move(dataset.polylines);
+    PolylineList polylines = std::move(dataset.polylines);
     LineDataset before = dataset;
     dataset.polylines = std::move(polylines);
     try {

@@ -69,7 +69,7 @@ public:
           needLength(measureEverything || std::isfinite(judged.minLength) || std::isfinite(judged.maxLength)),
           needValue(measureEverything || std::isfinite(judged.minValue) || std::isfinite(judged.maxValue)) {}
 
-    bool shown(const Polyline& polyline, PolylineFigures& figures) const {
+    bool shown(ConstPolylineView polyline, PolylineFigures& figures) const {
         if (polyline.empty())
             return false;
         measure(polyline, figures);
@@ -86,7 +86,7 @@ public:
 
 private:
     // Lengths are summed in the stored positions and scaled once: the fitting is one scale.
-    void measure(const Polyline& polyline, PolylineFigures& figures) const {
+    void measure(ConstPolylineView polyline, PolylineFigures& figures) const {
         figures.includeHit.assign(include.size(), 0);
         figures.excludeHit = false;
         figures.everyValueInRange = true;
@@ -179,7 +179,7 @@ double FileUnits::value(const LineVertex& vertex) const {
 
 std::vector<uint8_t> selectPolylines(const LineDataset& dataset, const PolylineCriteria& criteria,
                                      unsigned threadCount) {
-    const std::vector<Polyline>& polylines = dataset.polylines;
+    const PolylineList& polylines = dataset.polylines;
     std::vector<uint8_t> shown(polylines.size(), 0);
     const PolylineJudge judge(dataset, criteria);
     const size_t taskCount = (polylines.size() + polylinesPerTask - 1) / polylinesPerTask;
@@ -209,7 +209,7 @@ PolylineRanges measurePolylineRanges(const LineDataset& dataset) {
     PolylineRanges ranges;
     bool first = true;
     PolylineFigures figures;
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         if (!judge.shown(polyline, figures))
             continue;
         ranges.minLength = first ? figures.length : std::min(ranges.minLength, figures.length);

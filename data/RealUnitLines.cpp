@@ -25,8 +25,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr OffsetBounds kNoBounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
                                  kInfinity, -kInfinity};
 
-void includeVertices(OffsetBounds& bounds, const Polyline& polyline) {
-    for (const LineVertex& vertex : polyline) {
+void includeVertices(OffsetBounds& bounds, ConstPolylineView vertices) {
+    for (const LineVertex& vertex : vertices) {
         bounds.hasVertex = true;
         for (int axis = 0; axis < 3; ++axis) {
             bounds.positionMin[axis] = std::min(bounds.positionMin[axis], vertex.position[axis]);
@@ -51,23 +51,22 @@ void includeBounds(OffsetBounds& bounds, const OffsetBounds& part) {
     bounds.hasValue = bounds.hasValue || part.hasValue;
 }
 
-// The polylines in runs of about equal count, one task each, on every core: 10^8 vertices take
-// a second on one. Minima and maxima come out the same whatever the split.
+// The vertices in runs of about equal count, one task each, on every core: 10^8 vertices take a
+// second on one. Minima and maxima come out the same whatever the split.
 constexpr size_t kRunCount = 64;
 
-void forEachRun(std::vector<Polyline>& polylines, const std::function<void(size_t run, Polyline&)>& visit) {
-    const size_t runLength = polylines.size() / kRunCount + 1;
+void forEachRun(PolylineView vertices, const std::function<void(size_t run, PolylineView)>& visit) {
+    const size_t runLength = vertices.size() / kRunCount + 1;
     forEachInParallel(kRunCount, hardwareThreadCount(), [&](size_t run) {
-        const size_t end = std::min(polylines.size(), (run + 1) * runLength);
-        for (size_t p = run * runLength; p < end; ++p) {
-            visit(run, polylines[p]);
-        }
+        const size_t begin = std::min(vertices.size(), run * runLength);
+        const size_t end = std::min(vertices.size(), begin + runLength);
+        visit(run, PolylineView(vertices.data() + begin, end - begin));
     });
 }
 
-OffsetBounds measureOffsets(std::vector<Polyline>& polylines) {
+OffsetBounds measureOffsets(PolylineView vertices) {
     std::vector<OffsetBounds> runBounds(kRunCount, kNoBounds);
-    forEachRun(polylines, [&](size_t run, Polyline& polyline) { includeVertices(runBounds[run], polyline); });
+    forEachRun(vertices, [&](size_t run, PolylineView part) { includeVertices(runBounds[run], part); });
     OffsetBounds bounds = kNoBounds;
     for (const OffsetBounds& part : runBounds) {
         includeBounds(bounds, part);
@@ -111,14 +110,10 @@ UnitMap unitMapOf(const OffsetBounds& bounds) {
     return map;
 }
 
-bool isEmpty(const Polyline& polyline) {
-    return polyline.empty();
-}
-
 // For each polyline, its index once the empty ones are left out; kEmpty for an empty one.
 constexpr size_t kEmpty = static_cast<size_t>(-1);
 
-std::vector<size_t> keptIndices(const std::vector<Polyline>& polylines) {
+std::vector<size_t> keptIndices(const PolylineList& polylines) {
     std::vector<size_t> kept(polylines.size(), kEmpty);
     size_t next = 0;
     for (size_t i = 0; i < polylines.size(); ++i) {
@@ -163,8 +158,10 @@ std::string badPositionText(double x, double y, double z) {
 }
 
 size_t RealUnitLines::startPolyline(size_t reserveHint) {
-    polylines.emplace_back();
-    polylines.back().reserve(reserveHint);
+    if (strayVertices.empty()) {
+        polylines.reserveMoreVertices(reserveHint);
+    }
+    polylines.appendPolyline(0);
     return polylines.size() - 1;
 }
 
@@ -209,19 +206,58 @@ bool RealUnitLines::addVertex(size_t index, double x, double y, double z, double
     if (!offsetVertex(x, y, z, value, vertex)) {
         return false;
     }
-    polylines[index].push_back(vertex);
+    if (index + 1 == polylines.size() && strayVertices.empty()) {
+        polylines.appendVertex(vertex);
+    } else {
+        strayVertices.push_back({static_cast<uint32_t>(index), vertex});
+    }
     return true;
 }
 
-void RealUnitLines::dropLastPolyline() {
-    if (!polylines.empty()) {
-        polylines.pop_back();
+void RealUnitLines::settleStrayVertices() {
+    if (strayVertices.empty()) {
+        return;
     }
+    std::vector<size_t> strayCounts(polylines.size(), 0);
+    for (const StrayVertex& stray : strayVertices) {
+        ++strayCounts[stray.polyline];
+    }
+    // Where each polyline's next stray vertex goes in the settled list.
+    std::vector<size_t> next(polylines.size());
+    PolylineList settled;
+    settled.reserve(polylines.size(), polylines.vertexCount() + strayVertices.size());
+    for (size_t index = 0; index < polylines.size(); ++index) {
+        const ConstPolylineView own = polylines[index];
+        const PolylineView room = settled.appendPolyline(own.size() + strayCounts[index]);
+        std::copy(own.begin(), own.end(), room.begin());
+        next[index] = settled.firstVertex(index) + own.size();
+    }
+    const PolylineView vertices = settled.vertices();
+    for (const StrayVertex& stray : strayVertices) {
+        vertices[next[stray.polyline]++] = stray.vertex;
+    }
+    polylines = std::move(settled);
+    std::vector<StrayVertex>().swap(strayVertices);
 }
 
-size_t RealUnitLines::filledPolylineCount() const {
-    return polylines.size() -
-           static_cast<size_t>(std::count_if(polylines.begin(), polylines.end(), isEmpty));
+void RealUnitLines::dropLastPolyline() {
+    if (polylines.empty()) {
+        return;
+    }
+    const auto last = static_cast<uint32_t>(polylines.size() - 1);
+    strayVertices.erase(std::remove_if(strayVertices.begin(), strayVertices.end(),
+                                       [&](const StrayVertex& stray) { return stray.polyline == last; }),
+                        strayVertices.end());
+    polylines.removeLastPolyline();
+}
+
+size_t RealUnitLines::filledPolylineCount() {
+    settleStrayVertices();
+    size_t filled = 0;
+    for (const ConstPolylineView polyline : polylines) {
+        filled += polyline.empty() ? 0 : 1;
+    }
+    return filled;
 }
 
 void RealUnitLines::warn(const std::string& message) {
@@ -251,6 +287,7 @@ void RealUnitLines::addGroup(std::string name, std::vector<uint32_t> polylineInd
 }
 
 void RealUnitLines::moveFittedInto(LineDataset& dataset) {
+    settleStrayVertices();
     const std::vector<size_t> kept = keptIndices(polylines);
     for (PolylineValues& array : polylineValues) {
         keepValuesOf(array.values, kept);
@@ -258,11 +295,12 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     for (PolylineGroup& group : groups) {
         renumberMembers(group.polylines, kept);
     }
-    polylines.erase(std::remove_if(polylines.begin(), polylines.end(), isEmpty), polylines.end());
-    const OffsetBounds bounds = measureOffsets(polylines);
+    polylines.removeEmptyPolylines();
+    polylines.releaseUnusedMemory();
+    const OffsetBounds bounds = measureOffsets(polylines.vertices());
     const UnitMap map = unitMapOf(bounds);
-    forEachRun(polylines, [&](size_t, Polyline& polyline) {
-        for (LineVertex& vertex : polyline) {
+    forEachRun(polylines.vertices(), [&](size_t, PolylineView part) {
+        for (LineVertex& vertex : part) {
             map.apply(vertex);
         }
     });
@@ -295,7 +333,7 @@ LineDataset groupDataset(const LineDataset& source, size_t group) {
     }
     RealUnitLines lines;
     for (const uint32_t member : members.polylines) {
-        const Polyline& polyline = source.polylines.at(member);
+        const ConstPolylineView polyline = source.polylines.at(member);
         const size_t index = lines.startPolyline(polyline.size());
         for (const LineVertex& vertex : polyline) {
             // Preprocessing marks polyline ends by a negative x; positions are never below 0.

@@ -3,12 +3,13 @@
 // range of data values), gathered vertex by vertex and then fitted into the unit cube that the
 // rest of the viewer works in. Every reader but the ".obj" one fills one of these.
 //
-// Memory: 20 bytes per vertex (LineVertex in the huge-page slabs of VertexMemory.h) and 24 per
-// polyline (its list), plus the room a list holds beyond its vertices: none for the polylines
-// of addPolyline, allocated at their length, up to the growth of push_back for addVertex. The
-// fitting works in place and adds nothing.
+// Memory: 20 bytes per vertex and 4 per polyline (PolylineList.h), plus what its growth reserves
+// beyond the vertices. A vertex added to a polyline other than the last (a CSV file whose rows of
+// one line id are not together) waits in a side list of 24 bytes per vertex until the polylines
+// are put in order. The fitting works in place and adds nothing.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     size_t startPolyline(size_t reserveHint = 0);
     // Room for count polylines in all, for a reader that knows how many the file holds; a bound
     // taken from the file, never from a count in a header.
-    void reservePolylines(size_t count) { polylines.reserve(count); }
+    void reservePolylines(size_t count) { polylines.reserve(count, polylines.vertexCount()); }
     // Appends a vertex to polyline `index` (from startPolyline). Returns false and stores nothing
     // when x, y or z is not a finite number, or lies so far from the first vertex that the
     // distance leaves the float range. A value that is not finite is kept: it takes no part in
@@ -40,13 +41,18 @@ public:
     // refuse them (see there). Expects the position origin to be set.
     bool offsetVertex(double x, double y, double z, double value, LineVertex& vertex) const;
     // Appends a polyline of vertices from offsetVertex after the others.
-    void addPolyline(Polyline&& polyline) { polylines.push_back(std::move(polyline)); }
+    void addPolyline(ConstPolylineView polyline) { polylines.push_back(polyline); }
+    // Appends polylines of vertices from offsetVertex after the others, in their order.
+    void addPolylines(const PolylineList& more) { polylines.append(more); }
+    // Room for count vertices in all, for a reader that knows a bound from the file's size.
+    void reserveVertices(size_t count) { polylines.reserve(polylines.size(), count); }
     // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.
     void dropLastPolyline();
 
     size_t polylineCount() const { return polylines.size(); }
+    size_t vertexCount() const { return polylines.vertexCount() + strayVertices.size(); }
     // Polylines that hold at least one vertex.
-    size_t filledPolylineCount() const;
+    size_t filledPolylineCount();
 
     // Writes message to stderr and keeps it for the dataset's loadWarnings.
     void warn(const std::string& message);
@@ -76,7 +82,18 @@ private:
     // Vertices hold their position and value as float offsets from the first vertex and the
     // first finite value: the offsets keep the precision of the data's own extent, which the
     // raw coordinates would lose in float when they are large (UTM coordinates, timestamps).
-    std::vector<Polyline> polylines;
+    // A vertex of a polyline that was no longer the last when it came.
+    struct StrayVertex {
+        uint32_t polyline;
+        LineVertex vertex;
+    };
+    // Moves the stray vertices to the ends of their polylines, in the order they came.
+    void settleStrayVertices();
+
+    PolylineList polylines;
+    // Once there is one, every later vertex goes here too, so that each polyline's vertices stay
+    // in the order they came: its own run in the list, then its stray ones.
+    std::vector<StrayVertex> strayVertices;
     std::vector<std::string> warnings;
     std::vector<std::string> valueNames;
     std::string valueName;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "data/AddressSanitizer.h"
 #include "data/HugePages.h"
@@ -20,6 +21,14 @@ void* allocateVertexMemory(size_t bytes) {
 
 void releaseVertexMemory(void* memory, size_t) noexcept {
     std::free(memory);
+}
+
+void* resizeVertexMemory(void* memory, size_t, size_t newBytes) {
+    void* resized = std::realloc(memory, newBytes > 0 ? newBytes : 1);
+    if (resized == nullptr) {
+        throw std::bad_alloc();
+    }
+    return resized;
 }
 
 #else
@@ -91,6 +100,19 @@ void releaseVertexMemory(void* memory, size_t bytes) noexcept {
     }
     const uintptr_t slabStart = reinterpret_cast<uintptr_t>(memory) / kSlabSize * kSlabSize;
     dropReference(reinterpret_cast<SlabHeader*>(slabStart));
+}
+
+void* resizeVertexMemory(void* memory, size_t oldBytes, size_t newBytes) {
+    if (memory != nullptr && oldBytes > kLargestSlabAllocation && newBytes > kLargestSlabAllocation) {
+        return remapHugePages(static_cast<char*>(memory), roundUp(oldBytes, kHugePageSize),
+                              roundUp(newBytes, kHugePageSize));
+    }
+    void* resized = allocateVertexMemory(newBytes);
+    if (memory != nullptr) {
+        std::memcpy(resized, memory, oldBytes < newBytes ? oldBytes : newBytes);
+        releaseVertexMemory(memory, oldBytes);
+    }
+    return resized;
 }
 
 #endif

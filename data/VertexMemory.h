@@ -19,6 +19,12 @@ void* allocateVertexMemory(size_t bytes);
 // Frees memory from allocateVertexMemory; bytes as given there. Any thread may free it.
 void releaseVertexMemory(void* memory, size_t bytes) noexcept;
 
+// Memory of newBytes holding the first min(oldBytes, newBytes) bytes of memory (from
+// allocateVertexMemory with oldBytes, or null with oldBytes 0), which it replaces. Large blocks
+// keep their pages: they are moved, never copied, so growing a large array costs no second copy
+// of it. Throws std::bad_alloc, leaving memory as it was, when the system refuses.
+void* resizeVertexMemory(void* memory, size_t oldBytes, size_t newBytes);
+
 // The allocator of Polyline: stateless, so lists of vertices move and swap freely.
 template <typename T>
 struct VertexAllocator {

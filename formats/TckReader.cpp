@@ -228,7 +228,7 @@ struct BlockStop {
 struct BlockTracks {
     Polyline head;
     bool endsTrack = false;
-    std::vector<Polyline> tracks;
+    PolylineList tracks;
     Polyline tail;
     size_t trackEnds = 0;
     BlockStop stop;
@@ -253,7 +253,7 @@ void closeTrack(BlockTracks& block, BlockScratch& scratch) {
         block.head.assign(scratch.track.begin(), scratch.track.end());
         block.endsTrack = true;
     } else if (!scratch.track.empty()) {
-        block.tracks.emplace_back(scratch.track.begin(), scratch.track.end());
+        block.tracks.push_back(ConstPolylineView(scratch.track.data(), scratch.track.size()));
     }
     scratch.track.clear();
     ++block.trackEnds;
@@ -280,6 +280,9 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
         }
     }
     scratch.track.clear();
+    // Room for every tuple of the block as a vertex: address space, of which only what the tracks
+    // fill becomes memory.
+    block.tracks.reserve(0, static_cast<size_t>(last - first));
     const auto stopAt = [&](BlockStop::Kind kind, uint64_t tuple, const double (&numbers)[3]) {
         block.stop = {kind, tuple, block.trackEnds, {numbers[0], numbers[1], numbers[2]}};
     };
@@ -381,7 +384,7 @@ void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& par
     case Kind::FileEnd:
         // A last track without its track end is kept.
         if (!open.empty()) {
-            lines.addPolyline(std::move(open));
+            lines.addPolyline(open);
         }
         return;
     case Kind::TracksCut: cutIn(tracks); return;
@@ -403,10 +406,13 @@ void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& par
 // Joins the blocks in file order into lines, up to the first stop.
 void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const TckNames& names, RealUnitLines& lines) {
     size_t trackCount = 0;
+    size_t vertexCount = 0;
     for (const BlockTracks& block : blocks) {
         trackCount += block.tracks.size() + 2;
+        vertexCount += block.head.size() + block.tracks.vertexCount() + block.tail.size();
     }
     lines.reservePolylines(lines.polylineCount() + trackCount);
+    lines.reserveVertices(lines.vertexCount() + vertexCount);
     Polyline open;
     size_t trackNumber = 1;
     for (BlockTracks& block : blocks) {
@@ -416,11 +422,9 @@ void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const T
         appendPiece(open, std::move(block.head));
         if (block.endsTrack) {
             if (!open.empty()) {
-                lines.addPolyline(std::move(open));
+                lines.addPolyline(open);
             }
-            for (Polyline& track : block.tracks) {
-                lines.addPolyline(std::move(track));
-            }
+            lines.addPolylines(block.tracks);
             open = std::move(block.tail);
         }
         if (block.stop.kind != BlockStop::Kind::None) {
@@ -428,7 +432,7 @@ void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const T
             return;
         }
         trackNumber += block.trackEnds;
-        // Frees the block's list of moved tracks now rather than at the end.
+        // Frees the block's tracks now rather than at the end.
         block = BlockTracks();
     }
 }

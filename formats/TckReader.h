@@ -31,7 +31,7 @@ struct TckNames {
 };
 
 struct TckReadOptions {
-    uint64_t tuplesPerBlock = uint64_t(1) << 18;  // at least 1; 3 MiB of Float32 triplets
+    uint64_t tuplesPerBlock = uint64_t(1) << 20;  // at least 1; 12 MiB of Float32 triplets
     unsigned threadCount = 0;                     // 0: one per hardware thread
 };
 
@@ -41,14 +41,14 @@ struct TckReadOptions {
 // no END line), a triplet mixing finite and non-finite numbers, and a ".tsf" file whose tracks do
 // not have the lengths of the ".tck" tracks; the failure is the first one in file order before
 // the end marker. When either file's data end before the end marker, the tracks complete in both
-// load and lines.reportCut says so. Peak memory: the polylines (20 bytes per vertex, each list
-// allocated at its track's length) besides the bytes given.
+// load and lines.reportCut says so. Peak memory: the polylines (20 bytes per vertex and 4 per track,
+// PolylineList.h) and one block's tracks more while the blocks are joined, besides the bytes given.
 void readTckLines(std::string_view tracks, std::optional<std::string_view> values,
                   const TckNames& names, RealUnitLines& lines, const TckReadOptions& options = {});
 
 // The same for the open files, read in blocks, so that the files are never held whole: peak
-// memory is the polylines (20 bytes per vertex, 24 per track and 24 more while the blocks are
-// joined) plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
+// memory is the polylines (20 bytes per vertex and 4 per track) and one block's tracks more while
+// the blocks are joined, plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
 // converted to bytesProcessed; a cancellation is seen before each block, and throws LoadCancelled
 // once the running blocks are done. A file that shrinks while it is read fails with "<file>: byte
 // N: the file ended while it was read".

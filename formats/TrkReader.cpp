@@ -401,7 +401,7 @@ void setOrigins(const TrkInput& input, const TrackScan& scan, RealUnitLines& lin
 
 // One run's tracks, or where it holds a position that is not finite.
 struct RunTracks {
-    std::vector<Polyline> tracks;
+    PolylineList tracks;
     bool badPosition = false;
     uint64_t badOffset = 0;
     double badStored[3] = {0.0, 0.0, 0.0};
@@ -418,8 +418,7 @@ void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines&
             return true;
         }
         const double propertyValue = propertyValueOf(input, track, pointCount);
-        Polyline polyline;
-        polyline.reserve(pointCount);
+        const PolylineView polyline = result.tracks.appendPolyline(pointCount);
         for (uint32_t point = 0; point < pointCount; ++point) {
             const char* at = track + 4 + point * input.pointSize();
             double stored[3];
@@ -433,9 +432,8 @@ void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines&
                 std::copy(stored, stored + 3, result.badStored);
                 return false;
             }
-            polyline.push_back(vertex);
+            polyline[point] = vertex;
         }
-        result.tracks.push_back(std::move(polyline));
         return true;
     });
 }
@@ -483,10 +481,13 @@ std::vector<RunTracks> convertRuns(const TrkInput& input, const TrackScan& scan,
 void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const TracksEnd& end, RealUnitLines& lines) {
     const std::string& fileName = *input.fileName;
     size_t trackCount = 0;
+    size_t vertexCount = 0;
     for (const RunTracks& result : results) {
         trackCount += result.tracks.size();
+        vertexCount += result.tracks.vertexCount();
     }
     lines.reservePolylines(lines.polylineCount() + trackCount);
+    lines.reserveVertices(lines.vertexCount() + vertexCount);
     for (RunTracks& result : results) {
         if (result.failure) {
             std::rethrow_exception(result.failure);
@@ -496,10 +497,8 @@ void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const Trac
             throwReadError(fileName, byteLocation(static_cast<size_t>(result.badOffset)),
                            badPositionText(result.badStored[0], result.badStored[1], result.badStored[2]));
         }
-        for (Polyline& track : result.tracks) {
-            lines.addPolyline(std::move(track));
-        }
-        // Frees the run's list of moved tracks now rather than at the end.
+        lines.addPolylines(result.tracks);
+        // Frees the run's tracks now rather than at the end.
         result = RunTracks();
     }
     if (end.kind == TracksEnd::Kind::Cut) {

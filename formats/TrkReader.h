@@ -49,9 +49,9 @@ struct TrkReadOptions {
 // name, and a position that is not finite (named as stored). A file that ends inside a track loads
 // the tracks before it (lines.reportCut); n_count is never used to allocate, and when it disagrees
 // with the tracks found a warning says so, as does a header without vox_to_ras or voxel_order.
-// The failure is the first one in file order. Peak memory: the polylines (20 bytes per vertex,
-// each list allocated at its track's length, 24 bytes per track and 24 more while the runs are
-// joined) and a few bytes per value name, besides the bytes given.
+// The failure is the first one in file order. Peak memory: the polylines (20 bytes per vertex and
+// 4 per track, PolylineList.h) and one run's tracks more while the runs are joined, and a few
+// bytes per value name, besides the bytes given.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines, const TrkReadOptions& options = {});
 

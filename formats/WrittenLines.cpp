@@ -7,7 +7,7 @@ WrittenLines writtenLinesOf(const LineDataset& dataset, const std::vector<uint8_
     lines.valueName = dataset.valueName;
     const FileUnits units(dataset);
     for (size_t index = 0; index < dataset.polylines.size(); ++index) {
-        const Polyline& polyline = dataset.polylines[index];
+        const ConstPolylineView polyline = dataset.polylines[index];
         if (polyline.empty() || (!shown.empty() && (index >= shown.size() || shown[index] == 0))) {
             continue;
         }

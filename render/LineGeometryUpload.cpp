@@ -46,14 +46,14 @@ void createVertexBuffer(GLuint& buffer, const LineDataset& dataset, size_t verte
     auto* mapped = static_cast<LineVertex*>(
         glMapNamedBufferRange(buffer, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     throwOnGlFailure("Failed to create vertex buffer\n", mapped != nullptr);
-    for (const Polyline& polyline : dataset.polylines)
+    for (const ConstPolylineView polyline : dataset.polylines)
         mapped = std::copy(polyline.begin(), polyline.end(), mapped);
     throwOnGlFailure("Failed to create vertex buffer\n", glUnmapNamedBuffer(buffer) == GL_TRUE);
 }
 
 size_t flattenedVertexCount(const LineDataset& dataset) {
     size_t count = 0;
-    for (const Polyline& polyline : dataset.polylines)
+    for (const ConstPolylineView polyline : dataset.polylines)
         count += polyline.size();
     return count;
 }

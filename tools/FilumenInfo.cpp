@@ -217,7 +217,7 @@ void appendPolylines(std::string& out, const LineDataset& dataset) {
     out += '[';
     for (size_t p = 0; p < dataset.polylines.size(); ++p) {
         out += p > 0 ? ",\n    [" : "\n    [";
-        const Polyline& polyline = dataset.polylines[p];
+        const ConstPolylineView polyline = dataset.polylines[p];
         for (size_t v = 0; v < polyline.size(); ++v) {
             if (v > 0) out += ',';
             const LineVertex& vertex = polyline[v];

@@ -36,7 +36,7 @@ Polyline rightAngle() {
 
 std::vector<float> curvatures(const LineDataset& dataset) {
     std::vector<float> values;
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         for (const LineVertex& vertex : polyline) {
             values.push_back(vertex.curvature);
         }
@@ -46,7 +46,7 @@ std::vector<float> curvatures(const LineDataset& dataset) {
 
 TEST(PreprocessLines, StraightRunAloneHasNoCurvatureRange) {
     const LineDataset dataset = preprocessed({straightRun()});
-    const Polyline& line = dataset.polylines[0];
+    const ConstPolylineView line = dataset.polylines[0];
     for (const LineVertex& vertex : line) {
         EXPECT_TRUE(std::isnan(vertex.curvature));
     }
@@ -154,7 +154,7 @@ TEST(PreprocessLines, EndsOfPolylineCarryNegativeX) {
     };
     for (const auto& testCase : cases) {
         const LineDataset dataset = preprocessed({testCase.polyline});
-        const Polyline& line = dataset.polylines[0];
+        const ConstPolylineView line = dataset.polylines[0];
         EXPECT_TRUE(sameFloat(line.front().position[0], testCase.firstX))
             << line.front().position[0] << " expected " << testCase.firstX;
         EXPECT_TRUE(sameFloat(line.back().position[0], testCase.lastX))
@@ -164,7 +164,7 @@ TEST(PreprocessLines, EndsOfPolylineCarryNegativeX) {
 
 TEST(PreprocessLines, EqualDataValuesNormaliseToNaN) {
     const LineDataset dataset = preprocessed({rightAngle(), straightRun()});
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         for (const LineVertex& vertex : polyline) {
             EXPECT_FALSE(std::isnan(vertex.data));
         }

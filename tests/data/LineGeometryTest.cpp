@@ -58,7 +58,7 @@ TEST_P(FlattenPolylines, BuildsVertexAndIndexLists) {
 
     EXPECT_EQ(indices, inDrawOrder(testCase.runs));
     std::vector<LineVertex> expectedVertices;
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         expectedVertices.insert(expectedVertices.end(), polyline.begin(), polyline.end());
     }
     ASSERT_EQ(vertices.size(), expectedVertices.size());

@@ -96,7 +96,7 @@ TEST_F(LoadLineFile, WritesConversionMessages) {
 TEST_F(LoadLineFile, EmptyFileLoadsWithoutPolylines) {
     const std::string path = writeFile("empty.obj", "");
     LineDataset dataset;
-    dataset.polylines.resize(2);
+    dataset.polylines = {Polyline(), Polyline()};
     testing::internal::CaptureStderr();
     loadLineFile(dataset, path);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -165,7 +165,7 @@ TEST_F(LoadLineFile, OtherThanRegularFilesFailWithTheirKind) {
 TEST_F(LoadLineFile, FailureKeepsPreviousPolylines) {
     LineDataset dataset;
     loadLineFile(dataset, writeFile("first.obj", kText));
-    const std::vector<Polyline> loaded = dataset.polylines;
+    const PolylineList loaded = dataset.polylines;
 
     EXPECT_EQ(runtimeErrorOf(dataset, writeFile("second.txt", kText)), "extension error: .txt");
     EXPECT_EQ(dataset.loadingTime, 0.0f);

@@ -42,8 +42,8 @@ bool sameVertex(const LineVertex& a, const LineVertex& b) {
 
 }  // namespace
 
-std::string describeDifference(const std::vector<Polyline>& actual,
-                               const std::vector<Polyline>& expected) {
+std::string describeDifference(const PolylineList& actual,
+                               const PolylineList& expected) {
     std::ostringstream text;
     if (actual.size() != expected.size()) {
         text << actual.size() << " polylines, expected " << expected.size();

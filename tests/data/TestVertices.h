@@ -14,8 +14,8 @@ bool sameFloat(float a, float b);
 
 // Empty when the polylines match: position, data and curvature sign per vertex, -0 and NaN
 // included. Otherwise a description of the first difference.
-std::string describeDifference(const std::vector<Polyline>& actual,
-                               const std::vector<Polyline>& expected);
+std::string describeDifference(const PolylineList& actual,
+                               const PolylineList& expected);
 
 // Expects every figure of actual that loading and preprocessing give (bounds, data range, counts,
 // length maxima, the fitting figures and loadWarnings; not the timings) to equal expected's, floats

@@ -58,7 +58,7 @@ void expectTruePlaces(const LineDataset& dataset, const RealPolyline& original, 
                       const double frameLow[3], double frameSide, double valueLow, double valueWidth,
                       bool checkValues = true) {
     ASSERT_EQ(dataset.polylines.size(), 1u);
-    const Polyline& stored = dataset.polylines[0];
+    const ConstPolylineView stored = dataset.polylines[0];
     ASSERT_EQ(stored.size(), original.size());
     for (size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE("vertex " + std::to_string(i));
@@ -251,7 +251,7 @@ TEST(WorldFrame, SceneUnitsCarryOriginalPositionsWhereTheirVerticesArePlaced) {
         const WorldFrame frame = frameOf(c.scene);
         const SceneUnits units = sceneUnits(frame);
         const DatasetPlacement placement = placeInFrame(*c.checked, frame);
-        const Polyline& vertices = c.checked->polylines[0];
+        const ConstPolylineView vertices = c.checked->polylines[0];
         for (size_t index = 0; index < vertices.size(); ++index) {
             const double original[3] = {(*c.original)[index].x, (*c.original)[index].y, (*c.original)[index].z};
             for (int axis = 0; axis < 3; ++axis) {

@@ -203,7 +203,7 @@ TEST_F(LoadLineDataFile, FailedAndCutLoads) {
     EXPECT_EQ(dataset.loadWarnings, std::vector<std::string>{warning});
     EXPECT_EQ(dataset.valueNames, std::vector<std::string>{"data"});
     EXPECT_EQ(polylineSizes(dataset), std::vector<size_t>{2});
-    const std::vector<Polyline> loaded = dataset.polylines;
+    const PolylineList loaded = dataset.polylines;
 
     const std::string pipe = (directory / "pipe.csv").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);

@@ -122,7 +122,7 @@ void expectSamePositions(const LineDataset& dataset, const NibabelFile& expected
 
 void expectSameValues(const LineDataset& dataset, const std::vector<double>& expected) {
     size_t index = 0;
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         for (const LineVertex& vertex : polyline) {
             ASSERT_LT(index, expected.size());
             EXPECT_NEAR(originalDataValue(dataset, vertex.data), expected[index], 1e-6) << "point " << index;

@@ -26,7 +26,7 @@ ReadOutcome readWith(const std::function<void(RealUnitLines&)>& read) {
 
 std::vector<size_t> polylineSizes(const LineDataset& dataset) {
     std::vector<size_t> sizes;
-    for (const Polyline& polyline : dataset.polylines) {
+    for (const ConstPolylineView polyline : dataset.polylines) {
         sizes.push_back(polyline.size());
     }
     return sizes;

@@ -224,7 +224,7 @@ TEST(TckReader, ValuesComeFromTheValuesFile) {
     EXPECT_NEAR(withValues.dataset.originalDataMax, 1.8, 1e-6);
 
     const ReadOutcome withoutValues = readTck(file.tracks, std::nullopt);
-    for (const Polyline& polyline : withoutValues.dataset.polylines) {
+    for (const ConstPolylineView polyline : withoutValues.dataset.polylines) {
         for (const LineVertex& vertex : polyline) {
             EXPECT_EQ(vertex.data, 0.0f);
         }

@@ -302,7 +302,7 @@ TEST(TrkReader, NibabelFilesWithMultiValueArrays) {
         EXPECT_NEAR(byDefault.dataset.originalDataMin, fa[0], 1e-7);
         EXPECT_NEAR(byDefault.dataset.originalDataMax, fa[7], 1e-7);
         size_t point = 0;
-        for (const Polyline& polyline : byDefault.dataset.polylines) {
+        for (const ConstPolylineView polyline : byDefault.dataset.polylines) {
             for (const LineVertex& vertex : polyline) {
                 EXPECT_NEAR(vertex.data, (fa[point] - fa[0]) / (fa[7] - fa[0]), 1e-6f) << point;
                 ++point;

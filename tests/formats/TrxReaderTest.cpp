@@ -131,7 +131,7 @@ protected:
         EXPECT_EQ(dataset.valueNames, (std::vector<std::string>{"fa", "weight", "length"}));
         EXPECT_EQ(dataset.valueName, "fa");
         size_t vertex = 0;
-        for (const Polyline& polyline : dataset.polylines) {
+        for (const ConstPolylineView polyline : dataset.polylines) {
             for (const LineVertex& loaded : polyline) {
                 expectOriginal(dataset, loaded, &kCoordinates[vertex * 3], kFa[vertex]);
                 ++vertex;

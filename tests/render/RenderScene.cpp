@@ -110,7 +110,7 @@ LineDataset unitCubeDataset(const std::vector<Polyline>& polylines) {
 
 LineDataset realUnitDataset(const std::vector<Polyline>& polylines) {
     RealUnitLines lines;
-    for (const Polyline& polyline : polylines) {
+    for (const ConstPolylineView polyline : polylines) {
         const size_t index = lines.startPolyline();
         for (const LineVertex& vertex : polyline)
             EXPECT_TRUE(lines.addVertex(index, vertex.position[0], vertex.position[1], vertex.position[2], vertex.data));

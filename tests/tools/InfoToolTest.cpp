@@ -521,8 +521,8 @@ TEST(InfoTool, WorstCaseFilesTakeMemoryInProportion) {
         {"empty.tck", 2},
         {"emptycells.vtk", 2},
         {"wide.csv", 10},       // a value name of 32 bytes for every 4 bytes of the file
-        {"ids.csv", 10},        // 56 bytes of polyline and up to 40 of id table for 9 bytes of row
-        {"onepoint.vtk", 16},   // 56 bytes of polyline for each cell of 4 bytes
+        {"ids.csv", 10},        // 24 bytes of polyline and up to 40 of id table for 9 bytes of row
+        {"onepoint.vtk", 10},   // 24 bytes of polyline for each cell of 4 bytes, and the cell list
     };
     for (const auto& c : cases) {
         const std::string path = scratchPath(c.name);
