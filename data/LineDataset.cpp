@@ -91,42 +91,82 @@ float smaller(float a, float b) {
     return a < b ? a : b;
 }
 
-void measureVertex(LineDataset& figures, AngleRange& angles, PolylineView polyline, size_t i) {
-    LineVertex& vertex = polyline[i];
-    for (float& component : vertex.position) {
-        component = clampPosition(component);
+// The figures one pass gathers, held in locals while it runs over a polyline so that they stay in
+// registers rather than going through memory at every vertex.
+struct RunningFigures {
+    float boundsMin[3];
+    float boundsMax[3];
+    float dataMin;
+    float dataMax;
+    float maxSegmentLength;
+    float maxNeighbourLengthSum;
+
+    explicit RunningFigures(const LineDataset& figures)
+        : boundsMin{figures.boundsMin[0], figures.boundsMin[1], figures.boundsMin[2]},
+          boundsMax{figures.boundsMax[0], figures.boundsMax[1], figures.boundsMax[2]},
+          dataMin(figures.dataMin),
+          dataMax(figures.dataMax),
+          maxSegmentLength(figures.maxSegmentLength),
+          maxNeighbourLengthSum(figures.maxNeighbourLengthSum) {}
+
+    void storeInto(LineDataset& figures) const {
+        for (int axis = 0; axis < 3; ++axis) {
+            figures.boundsMin[axis] = boundsMin[axis];
+            figures.boundsMax[axis] = boundsMax[axis];
+        }
+        figures.dataMin = dataMin;
+        figures.dataMax = dataMax;
+        figures.maxSegmentLength = maxSegmentLength;
+        figures.maxNeighbourLengthSum = maxNeighbourLengthSum;
+    }
+};
+
+// Clamps vertex into the unit cube and the unit data range and adds it to the bounds. Returns
+// whether its position was already inside, so that clamping changed nothing.
+bool clampAndInclude(RunningFigures& running, LineVertex& vertex) {
+    bool inside = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float clamped = clampPosition(vertex.position[axis]);
+        inside = inside && clamped == vertex.position[axis];
+        vertex.position[axis] = clamped;
+        running.boundsMax[axis] = larger(clamped, running.boundsMax[axis]);
+        running.boundsMin[axis] = smaller(clamped, running.boundsMin[axis]);
     }
     vertex.data = clampData(vertex.data);
-
-    for (int axis = 0; axis < 3; ++axis) {
-        figures.boundsMax[axis] = larger(vertex.position[axis], figures.boundsMax[axis]);
-        figures.boundsMin[axis] = smaller(vertex.position[axis], figures.boundsMin[axis]);
-    }
-    figures.dataMin = smaller(vertex.data, figures.dataMin);
-    figures.dataMax = larger(vertex.data, figures.dataMax);
-
-    const bool hasPrevious = i > 0;
-    const bool hasNext = i + 1 < polyline.size();
-    // The successor is not clamped yet: its own iteration comes later.
-    const float g = hasPrevious ? distance(vertex.position, polyline[i - 1].position) : 0.0f;
-    const float h = hasNext ? distance(polyline[i + 1].position, vertex.position) : 0.0f;
-
-    figures.maxSegmentLength = larger(g, figures.maxSegmentLength);
-    figures.maxNeighbourLengthSum = larger(h + g, figures.maxNeighbourLengthSum);
-
-    if (g > 0.0f && h > 0.0f) {
-        const float angle = angleBetweenNeighbours(polyline[i - 1].position, vertex.position,
-                                                   polyline[i + 1].position, g, h);
-        vertex.curvature = angle;
-        angles.add(angle);
-    }
+    running.dataMin = smaller(vertex.data, running.dataMin);
+    running.dataMax = larger(vertex.data, running.dataMax);
+    return inside;
 }
 
-void measurePolyline(LineDataset& figures, AngleRange& angles, PolylineView polyline) {
+// Each vertex is clamped in its turn; the distance to its successor, h, is measured before the
+// successor is clamped, and the distance to its predecessor, g, after both are. So g of one vertex
+// is h of the one before whenever clamping left the vertex where it was, and is measured only
+// when it did not.
+void measurePolyline(LineDataset& figures, AngleRange& runAngles, PolylineView polyline) {
+    RunningFigures running(figures);
+    AngleRange angles = runAngles;
     const size_t n = polyline.size();
+    float hBefore = 0.0f;
     for (size_t i = 0; i < n; ++i) {
-        measureVertex(figures, angles, polyline, i);
+        LineVertex& vertex = polyline[i];
+        const bool unmoved = clampAndInclude(running, vertex);
+        float g = 0.0f;
+        if (i > 0) {
+            g = unmoved ? hBefore : distance(vertex.position, polyline[i - 1].position);
+        }
+        const float h = i + 1 < n ? distance(polyline[i + 1].position, vertex.position) : 0.0f;
+        running.maxSegmentLength = larger(g, running.maxSegmentLength);
+        running.maxNeighbourLengthSum = larger(h + g, running.maxNeighbourLengthSum);
+        if (g > 0.0f && h > 0.0f) {
+            const float angle = angleBetweenNeighbours(polyline[i - 1].position, vertex.position,
+                                                       polyline[i + 1].position, g, h);
+            vertex.curvature = angle;
+            angles.add(angle);
+        }
+        hBefore = h;
     }
+    running.storeInto(figures);
+    runAngles = angles;
     // The sign of x marks the polyline ends for the tube shaders; a single vertex is both ends.
     polyline.front().position[0] *= -1.0f;
     polyline.back().position[0] *= -1.0f;

@@ -25,19 +25,22 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr OffsetBounds kNoBounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
                                  kInfinity, -kInfinity};
 
+// The bounds are kept in a local copy while the loop runs, so that they stay in registers.
 void includeVertices(OffsetBounds& bounds, ConstPolylineView vertices) {
+    OffsetBounds running = bounds;
     for (const LineVertex& vertex : vertices) {
-        bounds.hasVertex = true;
         for (int axis = 0; axis < 3; ++axis) {
-            bounds.positionMin[axis] = std::min(bounds.positionMin[axis], vertex.position[axis]);
-            bounds.positionMax[axis] = std::max(bounds.positionMax[axis], vertex.position[axis]);
+            running.positionMin[axis] = std::min(running.positionMin[axis], vertex.position[axis]);
+            running.positionMax[axis] = std::max(running.positionMax[axis], vertex.position[axis]);
         }
         if (std::isfinite(vertex.data)) {
-            bounds.hasValue = true;
-            bounds.valueMin = std::min(bounds.valueMin, vertex.data);
-            bounds.valueMax = std::max(bounds.valueMax, vertex.data);
+            running.hasValue = true;
+            running.valueMin = std::min(running.valueMin, vertex.data);
+            running.valueMax = std::max(running.valueMax, vertex.data);
         }
     }
+    running.hasVertex = running.hasVertex || !vertices.empty();
+    bounds = running;
 }
 
 void includeBounds(OffsetBounds& bounds, const OffsetBounds& part) {
