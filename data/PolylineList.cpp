@@ -82,6 +82,25 @@ void PolylineList::push_back(ConstPolylineView polyline) {
     }
 }
 
+PolylineView PolylineList::spareRoom(size_t count) {
+    growVertices(count);
+    return {vertices_ + vertexCount_, count};
+}
+
+PolylineView PolylineList::appendPolylineFromRoom(size_t first, size_t count) {
+    if (first < vertexCount_ || first > vertexCapacity_ || count > vertexCapacity_ - first) {
+        throw std::out_of_range("vertices outside the spare room");
+    }
+    ends_.reserve(ends_.size() + 1);
+    LineVertex* destination = vertices_ + vertexCount_;
+    if (first != vertexCount_ && count > 0) {
+        std::memmove(destination, vertices_ + first, count * sizeof(LineVertex));
+    }
+    vertexCount_ += count;
+    ends_.push_back(static_cast<uint32_t>(vertexCount_));
+    return {destination, count};
+}
+
 void PolylineList::appendVertex(const LineVertex& vertex) {
     growVertices(1);
     vertices_[vertexCount_] = vertex;

@@ -115,6 +115,15 @@ public:
     void appendVertex(const LineVertex& vertex);
     // Appends copies of the polylines of other, in their order.
     void append(const PolylineList& other);
+    // For a reader that converts vertices on several threads before it knows where its polylines
+    // end: makes room for count vertices after the present ones and returns it. The reader writes
+    // vertices anywhere in the room, then appends them as polylines with appendPolylineFromRoom,
+    // in order. Nothing else may grow the list meanwhile.
+    PolylineView spareRoom(size_t count);
+    // Appends a polyline of the count vertices stored from index `first` on (an index into the
+    // list's storage, as vertices() counts: at or after the end of the present vertices, inside the
+    // room spareRoom made). They move down to the end of the list.
+    PolylineView appendPolylineFromRoom(size_t first, size_t count);
     // Room for this many polylines and vertices in all, so that appending up to them moves nothing.
     void reserve(size_t polylines, size_t vertices);
     // Room for count more vertices, grown by the same steps as appending grows it.

@@ -44,6 +44,11 @@ public:
     void addPolyline(ConstPolylineView polyline) { polylines.push_back(polyline); }
     // Appends polylines of vertices from offsetVertex after the others, in their order.
     void addPolylines(const PolylineList& more) { polylines.append(more); }
+    // For readers that convert vertices on several threads straight into place (see
+    // PolylineList::spareRoom): room for count vertices from offsetVertex after the present ones,
+    // then addPolylineFromRoom in file order. Expects no vertex added to an earlier polyline.
+    PolylineView spareRoom(size_t count) { return polylines.spareRoom(count); }
+    void addPolylineFromRoom(size_t first, size_t count) { polylines.appendPolylineFromRoom(first, count); }
     // Room for count vertices in all, for a reader that knows a bound from the file's size.
     void reserveVertices(size_t count) { polylines.reserve(polylines.size(), count); }
     // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.

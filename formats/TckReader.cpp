@@ -222,15 +222,10 @@ struct BlockStop {
     double numbers[3] = {0.0, 0.0, 0.0};
 };
 
-// One block's tracks. head holds the vertices before the block's first track end (the rest of a
-// track begun in earlier blocks, or the whole block when it ends no track); tail those after its
-// last track end; tracks the non-empty tracks between.
+// What reading one block found: the tuples of its track ends (in order), and what stopped it. Its
+// vertices are already in place, each in the slot of its tuple (see readParts).
 struct BlockTracks {
-    Polyline head;
-    bool endsTrack = false;
-    PolylineList tracks;
-    Polyline tail;
-    size_t trackEnds = 0;
+    std::vector<uint64_t> trackEnds;
     BlockStop stop;
     std::exception_ptr failure;  // memory ran out, or a file shrank
 };
@@ -241,27 +236,16 @@ struct TckParts {
     std::optional<DataPart> values;
 };
 
-// Per thread: the buffers a file source reads into and the track being gathered.
+// Per thread: the buffers a file source reads into.
 struct BlockScratch {
     std::vector<char> trackBytes;
     std::vector<char> valueBytes;
-    std::vector<LineVertex> track;
 };
 
-void closeTrack(BlockTracks& block, BlockScratch& scratch) {
-    if (!block.endsTrack) {
-        block.head.assign(scratch.track.begin(), scratch.track.end());
-        block.endsTrack = true;
-    } else if (!scratch.track.empty()) {
-        block.tracks.push_back(ConstPolylineView(scratch.track.data(), scratch.track.size()));
-    }
-    scratch.track.clear();
-    ++block.trackEnds;
-}
-
-// Reads the tuples [first, last) of both files, as one pass would, up to the first stop.
+// Reads the tuples [first, last) of both files, as one pass would, up to the first stop: the vertex
+// of tuple t goes to slots[t].
 void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first, uint64_t last,
-               BlockScratch& scratch, BlockTracks& block) {
+               PolylineView slots, BlockScratch& scratch, BlockTracks& block) {
     const DataPart& tracks = parts.tracks;
     const size_t tupleSize = tracks.format.tupleSize();
     const char* trackBytes = tracks.source->bytesAt(tracks.tupleOffset(first), static_cast<size_t>((last - first) * tupleSize),
@@ -279,12 +263,8 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
                                                 scratch.valueBytes);
         }
     }
-    scratch.track.clear();
-    // Room for every tuple of the block as a vertex: address space, of which only what the tracks
-    // fill becomes memory.
-    block.tracks.reserve(0, static_cast<size_t>(last - first));
     const auto stopAt = [&](BlockStop::Kind kind, uint64_t tuple, const double (&numbers)[3]) {
-        block.stop = {kind, tuple, block.trackEnds, {numbers[0], numbers[1], numbers[2]}};
+        block.stop = {kind, tuple, block.trackEnds.size(), {numbers[0], numbers[1], numbers[2]}};
     };
     for (uint64_t tuple = first; tuple < last && block.stop.kind == BlockStop::Kind::None; ++tuple) {
         double position[3] = {0.0, 0.0, 0.0};
@@ -312,18 +292,12 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
         } else if (kind == TupleKind::FileEnd) {
             stopAt(BlockStop::Kind::FileEnd, tuple, position);
         } else if (kind == TupleKind::TrackEnd) {
-            closeTrack(block, scratch);
-        } else {
-            LineVertex vertex;
-            if (!lines.offsetVertex(position[0], position[1], position[2], value[0], vertex)) {
-                stopAt(BlockStop::Kind::PositionTooFar, tuple, position);
-            } else {
-                scratch.track.push_back(vertex);
-            }
+            block.trackEnds.push_back(tuple);
+        } else if (!lines.offsetVertex(position[0], position[1], position[2], value[0],
+                                       slots[static_cast<size_t>(tuple)])) {
+            stopAt(BlockStop::Kind::PositionTooFar, tuple, position);
         }
     }
-    Polyline& open = block.endsTrack ? block.tail : block.head;
-    open.assign(scratch.track.begin(), scratch.track.end());
 }
 
 // The first vertex of the file sets the origins of the offsets, as RealUnitLines::addVertex
@@ -361,17 +335,10 @@ void setOriginsFromFirstVertex(const TckParts& parts, RealUnitLines& lines) {
     }
 }
 
-void appendPiece(Polyline& open, Polyline&& piece) {
-    if (open.empty()) {
-        open = std::move(piece);
-    } else {
-        open.insert(open.end(), piece.begin(), piece.end());
-    }
-}
-
-// Ends the read at a block's stop: keeps or drops the open track, reports a cut or fails.
+// Ends the read at a block's stop: keeps or drops the open track (its vertices from tuple openFirst
+// up to the stop, in the slots from roomStart on), reports a cut or fails.
 void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& parts, const TckNames& names,
-                  Polyline& open, RealUnitLines& lines) {
+                  uint64_t openFirst, size_t roomStart, RealUnitLines& lines) {
     using Kind = BlockStop::Kind;
     const DataPart& tracks = parts.tracks;
     const auto cutIn = [&](const DataPart& part) {
@@ -383,8 +350,9 @@ void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& par
         return;
     case Kind::FileEnd:
         // A last track without its track end is kept.
-        if (!open.empty()) {
-            lines.addPolyline(open);
+        if (stop.tuple > openFirst) {
+            lines.addPolylineFromRoom(roomStart + static_cast<size_t>(openFirst),
+                                      static_cast<size_t>(stop.tuple - openFirst));
         }
         return;
     case Kind::TracksCut: cutIn(tracks); return;
@@ -403,36 +371,36 @@ void finishAtStop(const BlockStop& stop, size_t trackNumber, const TckParts& par
     }
 }
 
-// Joins the blocks in file order into lines, up to the first stop.
-void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const TckNames& names, RealUnitLines& lines) {
+// Joins the blocks in file order into lines, up to the first stop: each track is the run of slots
+// between two track ends (tuple t in slot roomStart + t), moved down to the end of the polylines
+// before it.
+void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const TckNames& names, size_t roomStart,
+                RealUnitLines& lines) {
     size_t trackCount = 0;
-    size_t vertexCount = 0;
     for (const BlockTracks& block : blocks) {
-        trackCount += block.tracks.size() + 2;
-        vertexCount += block.head.size() + block.tracks.vertexCount() + block.tail.size();
+        trackCount += block.trackEnds.size() + 1;
     }
     lines.reservePolylines(lines.polylineCount() + trackCount);
-    lines.reserveVertices(lines.vertexCount() + vertexCount);
-    Polyline open;
+    uint64_t trackFirst = 0;  // the first tuple of the open track
     size_t trackNumber = 1;
     for (BlockTracks& block : blocks) {
         if (block.failure) {
             std::rethrow_exception(block.failure);
         }
-        appendPiece(open, std::move(block.head));
-        if (block.endsTrack) {
-            if (!open.empty()) {
-                lines.addPolyline(open);
+        for (const uint64_t end : block.trackEnds) {
+            if (end > trackFirst) {
+                lines.addPolylineFromRoom(roomStart + static_cast<size_t>(trackFirst),
+                                          static_cast<size_t>(end - trackFirst));
             }
-            lines.addPolylines(block.tracks);
-            open = std::move(block.tail);
+            trackFirst = end + 1;
         }
         if (block.stop.kind != BlockStop::Kind::None) {
-            finishAtStop(block.stop, trackNumber + block.stop.trackEndsBefore, parts, names, open, lines);
+            finishAtStop(block.stop, trackNumber + block.stop.trackEndsBefore, parts, names, trackFirst, roomStart,
+                         lines);
             return;
         }
-        trackNumber += block.trackEnds;
-        // Frees the block's tracks now rather than at the end.
+        trackNumber += block.trackEnds.size();
+        // Frees the block's track ends now rather than at the end.
         block = BlockTracks();
     }
 }
@@ -445,6 +413,10 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
     // One block more than the triplets fill: the place where the ".tck" file's data end.
     const size_t blockCount = static_cast<size_t>(tupleCount / perBlock + 1);
     std::vector<BlockTracks> blocks(blockCount);
+    // A slot for every triplet, so that each thread converts its vertices straight into place:
+    // address space, of which only the slots the vertices fill become memory.
+    const size_t roomStart = lines.vertexCount();
+    const PolylineView slots = lines.spareRoom(static_cast<size_t>(tupleCount));
     std::atomic<size_t> next{0};
     std::atomic<bool> cancelled{false};
     const size_t valueTupleSize = parts.values ? parts.values->format.tupleSize() : 0;
@@ -459,12 +431,12 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
             const uint64_t last = std::min(first + perBlock, tupleCount);
             BlockTracks& block = blocks[index];
             try {
-                readBlock(parts, lines, first, last, scratch, block);
+                readBlock(parts, lines, first, last, slots, scratch, block);
             } catch (...) {
                 block.failure = std::current_exception();
             }
             if (last == tupleCount && block.stop.kind == BlockStop::Kind::None) {
-                block.stop = {BlockStop::Kind::TracksCut, last, block.trackEnds, {}};
+                block.stop = {BlockStop::Kind::TracksCut, last, block.trackEnds.size(), {}};
             }
             if (progress != nullptr) {
                 progress->bytesProcessed += (last - first) * (parts.tracks.format.tupleSize() + valueTupleSize);
@@ -479,7 +451,7 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
     if (cancelled) {
         throw LoadCancelled();
     }
-    joinBlocks(blocks, parts, names, lines);
+    joinBlocks(blocks, parts, names, roomStart, lines);
 }
 
 TckParts openParts(const ByteSource& tracks, const ByteSource* values, const TckNames& names) {

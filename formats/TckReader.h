@@ -9,11 +9,11 @@
 // the file. Tracks without a vertex are left out. Positions are taken as stored (scanner space,
 // millimetres).
 //
-// The data are read in blocks of whole tuples, which threads convert at once, each into the
-// tracks of its block (the vertices before the block's first track end and after its last one
-// are pieces of tracks that cross into the neighbouring blocks); the calling thread then joins
-// the blocks in file order. Whatever the blocks and threads, the tracks, the messages and the
-// failure are those of one pass over the file.
+// The data are read in blocks of whole tuples, which threads convert at once, each vertex straight
+// into a slot of its own (one per triplet of the file, so a track crossing blocks lies in
+// consecutive slots), each block noting where its track ends lie; the calling thread then joins
+// the blocks in file order, moving each track down next to the one before. Whatever the blocks
+// and threads, the tracks, the messages and the failure are those of one pass over the file.
 
 #include <cstdint>
 #include <optional>
@@ -42,12 +42,13 @@ struct TckReadOptions {
 // not have the lengths of the ".tck" tracks; the failure is the first one in file order before
 // the end marker. When either file's data end before the end marker, the tracks complete in both
 // load and lines.reportCut says so. Peak memory: the polylines (20 bytes per vertex and 4 per track,
-// PolylineList.h) and one block's tracks more while the blocks are joined, besides the bytes given.
+// PolylineList.h) and 8 bytes per track end until the blocks are joined, besides the bytes given;
+// the slots take address space for a vertex per triplet, memory only where vertices fill them.
 void readTckLines(std::string_view tracks, std::optional<std::string_view> values,
                   const TckNames& names, RealUnitLines& lines, const TckReadOptions& options = {});
 
 // The same for the open files, read in blocks, so that the files are never held whole: peak
-// memory is the polylines (20 bytes per vertex and 4 per track) and one block's tracks more while
+// memory is the polylines (20 bytes per vertex and 4 per track) and 8 bytes per track end until
 // the blocks are joined, plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
 // converted to bytesProcessed; a cancellation is seen before each block, and throws LoadCancelled
 // once the running blocks are done. A file that shrinks while it is read fails with "<file>: byte

@@ -127,6 +127,31 @@ TEST(PolylineList, RemovingEmptyPolylinesKeepsTheOthersInOrder) {
     EXPECT_EQ(list.vertexCount(), 1u);
 }
 
+// A reader fills the room slot by slot, with gaps where its file marks the ends of polylines, and
+// then appends the runs between the gaps: each run moves down next to the one before.
+TEST(PolylineList, RunsOfTheSpareRoomBecomePolylinesInOrder) {
+    PolylineList list{Polyline{vertexNumbered(0)}};
+    const size_t roomStart = list.vertexCount();
+    const PolylineView room = list.spareRoom(9);
+    // Slots 2 and 5 are track ends, slot 6 too: an empty polyline, left out by the reader.
+    const size_t runs[][2] = {{0, 2}, {3, 2}, {7, 2}};
+    size_t next = 1;
+    for (const auto& run : runs) {
+        for (size_t slot = run[0]; slot < run[0] + run[1]; ++slot) {
+            room[slot] = vertexNumbered(next++);
+        }
+    }
+    for (const auto& run : runs) {
+        list.appendPolylineFromRoom(roomStart + run[0], run[1]);
+    }
+    EXPECT_EQ(sizesOf(list), (std::vector<size_t>{1, 2, 2, 2}));
+    EXPECT_TRUE(verticesNumberedInOrder(list));
+    // Before the end of the polylines, or past the room: refused, the list unchanged.
+    EXPECT_THROW(list.appendPolylineFromRoom(roomStart, 1), std::out_of_range);
+    EXPECT_THROW(list.appendPolylineFromRoom(roomStart + 8, size_t(1) << 40), std::out_of_range);
+    EXPECT_EQ(list.size(), 4u);
+}
+
 // A vertex for a polyline that is no longer the last waits aside; the polylines come out with
 // their vertices in the order they came, and dropping the last polyline drops its waiting ones.
 TEST(PolylineList, RealUnitLinesKeepTheOrderOfVerticesAddedToEarlierPolylines) {
