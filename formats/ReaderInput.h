@@ -10,17 +10,39 @@
 
 enum class ByteOrder { Little, Big };
 
-// Reads sizeof(Unsigned) bytes from `bytes` (no alignment needed) in the given order. Assembled
-// byte by byte, so the host's own order never matters; compilers turn this into one load, swapped
-// where needed. Inline: the binary readers call it for every number.
+// Unsigned with its bytes in the other order.
 template <typename Unsigned>
-Unsigned loadUnsigned(const char* bytes, ByteOrder order) {
-    Unsigned value = 0;
-    for (size_t i = 0; i < sizeof(Unsigned); ++i) {
-        const size_t index = order == ByteOrder::Little ? sizeof(Unsigned) - 1 - i : i;
-        value = static_cast<Unsigned>(value << 8) | static_cast<unsigned char>(bytes[index]);
+Unsigned byteSwapped(Unsigned value) {
+    static_assert(sizeof(Unsigned) <= 8 && (sizeof(Unsigned) & (sizeof(Unsigned) - 1)) == 0, "an 8 to 64-bit number");
+    if constexpr (sizeof(Unsigned) == 1) {
+        return value;
+    } else if constexpr (sizeof(Unsigned) == 2) {
+        return __builtin_bswap16(value);
+    } else if constexpr (sizeof(Unsigned) == 4) {
+        return __builtin_bswap32(value);
+    } else {
+        return __builtin_bswap64(value);
+    }
+}
+
+// Reads sizeof(Unsigned) bytes from `bytes` (no alignment needed) in the byte order Order: one
+// load, swapped when Order is not the host's.
+template <ByteOrder Order, typename Unsigned>
+Unsigned loadUnsignedIn(const char* bytes) {
+    constexpr ByteOrder host = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ByteOrder::Little : ByteOrder::Big;
+    Unsigned value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (Order != host) {
+        value = byteSwapped(value);
     }
     return value;
+}
+
+// The same in the given order. Inline: the binary readers call it for every number.
+template <typename Unsigned>
+Unsigned loadUnsigned(const char* bytes, ByteOrder order) {
+    return order == ByteOrder::Little ? loadUnsignedIn<ByteOrder::Little, Unsigned>(bytes)
+                                      : loadUnsignedIn<ByteOrder::Big, Unsigned>(bytes);
 }
 
 inline uint16_t loadUint16(const char* bytes, ByteOrder order) {
