@@ -12,46 +12,13 @@
 
 namespace {
 
-struct OffsetBounds {
-    float positionMin[3];
-    float positionMax[3];
-    float valueMin;
-    float valueMax;
-    bool hasVertex = false;
-    bool hasValue = false;
-};
-
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr OffsetBounds kNoBounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity},
-                                 kInfinity, -kInfinity};
-
-// The bounds are kept in a local copy while the loop runs, so that they stay in registers.
 void includeVertices(OffsetBounds& bounds, ConstPolylineView vertices) {
+    // A local copy while the loop runs, so that the bounds stay in registers.
     OffsetBounds running = bounds;
     for (const LineVertex& vertex : vertices) {
-        for (int axis = 0; axis < 3; ++axis) {
-            running.positionMin[axis] = std::min(running.positionMin[axis], vertex.position[axis]);
-            running.positionMax[axis] = std::max(running.positionMax[axis], vertex.position[axis]);
-        }
-        if (std::isfinite(vertex.data)) {
-            running.hasValue = true;
-            running.valueMin = std::min(running.valueMin, vertex.data);
-            running.valueMax = std::max(running.valueMax, vertex.data);
-        }
+        running.include(vertex);
     }
-    running.hasVertex = running.hasVertex || !vertices.empty();
     bounds = running;
-}
-
-void includeBounds(OffsetBounds& bounds, const OffsetBounds& part) {
-    for (int axis = 0; axis < 3; ++axis) {
-        bounds.positionMin[axis] = std::min(bounds.positionMin[axis], part.positionMin[axis]);
-        bounds.positionMax[axis] = std::max(bounds.positionMax[axis], part.positionMax[axis]);
-    }
-    bounds.valueMin = std::min(bounds.valueMin, part.valueMin);
-    bounds.valueMax = std::max(bounds.valueMax, part.valueMax);
-    bounds.hasVertex = bounds.hasVertex || part.hasVertex;
-    bounds.hasValue = bounds.hasValue || part.hasValue;
 }
 
 // The vertices in runs of about equal count, one task each, on every core: 10^8 vertices take a
@@ -68,11 +35,11 @@ void forEachRun(PolylineView vertices, const std::function<void(size_t run, Poly
 }
 
 OffsetBounds measureOffsets(PolylineView vertices) {
-    std::vector<OffsetBounds> runBounds(kRunCount, kNoBounds);
+    std::vector<OffsetBounds> runBounds(kRunCount);
     forEachRun(vertices, [&](size_t run, PolylineView part) { includeVertices(runBounds[run], part); });
-    OffsetBounds bounds = kNoBounds;
+    OffsetBounds bounds;
     for (const OffsetBounds& part : runBounds) {
-        includeBounds(bounds, part);
+        bounds.include(part);
     }
     return bounds;
 }
@@ -154,6 +121,30 @@ std::string shortNumber(double value) {
 }
 
 }  // namespace
+
+void OffsetBounds::include(const LineVertex& vertex) {
+    for (int axis = 0; axis < 3; ++axis) {
+        positionMin[axis] = std::min(positionMin[axis], vertex.position[axis]);
+        positionMax[axis] = std::max(positionMax[axis], vertex.position[axis]);
+    }
+    hasVertex = true;
+    if (std::isfinite(vertex.data)) {
+        hasValue = true;
+        valueMin = std::min(valueMin, vertex.data);
+        valueMax = std::max(valueMax, vertex.data);
+    }
+}
+
+void OffsetBounds::include(const OffsetBounds& other) {
+    for (int axis = 0; axis < 3; ++axis) {
+        positionMin[axis] = std::min(positionMin[axis], other.positionMin[axis]);
+        positionMax[axis] = std::max(positionMax[axis], other.positionMax[axis]);
+    }
+    valueMin = std::min(valueMin, other.valueMin);
+    valueMax = std::max(valueMax, other.valueMax);
+    hasVertex = hasVertex || other.hasVertex;
+    hasValue = hasValue || other.hasValue;
+}
 
 std::string badPositionText(double x, double y, double z) {
     return "position (" + shortNumber(x) + ", " + shortNumber(y) + ", " + shortNumber(z) +
@@ -300,7 +291,7 @@ void RealUnitLines::moveFittedInto(LineDataset& dataset) {
     }
     polylines.removeEmptyPolylines();
     polylines.releaseUnusedMemory();
-    const OffsetBounds bounds = measureOffsets(polylines.vertices());
+    const OffsetBounds bounds = measuredBounds ? *measuredBounds : measureOffsets(polylines.vertices());
     const UnitMap map = unitMapOf(bounds);
     forEachRun(polylines.vertices(), [&](size_t, PolylineView part) {
         for (LineVertex& vertex : part) {

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,21 @@
 
 // The failure text for a position that addVertex refused, naming its coordinates.
 std::string badPositionText(double x, double y, double z);
+
+// The range of the offsets RealUnitLines stores (see offsetVertex) over some vertices: of their
+// positions, and of their values that are finite. Starts empty.
+struct OffsetBounds {
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    float positionMin[3] = {kInfinity, kInfinity, kInfinity};
+    float positionMax[3] = {-kInfinity, -kInfinity, -kInfinity};
+    float valueMin = kInfinity;
+    float valueMax = -kInfinity;
+    bool hasVertex = false;
+    bool hasValue = false;
+
+    void include(const LineVertex& vertex);
+    void include(const OffsetBounds& other);
+};
 
 class RealUnitLines {
 public:
@@ -49,6 +66,10 @@ public:
     // then addPolylineFromRoom in file order. Expects no vertex added to an earlier polyline.
     PolylineView spareRoom(size_t count) { return polylines.spareRoom(count); }
     void addPolylineFromRoom(size_t first, size_t count) { polylines.appendPolylineFromRoom(first, count); }
+    // For a reader that measured the bounds of exactly the vertices it added (OffsetBounds::include
+    // over the vertices from offsetVertex, in any order): moveFittedInto takes them rather than
+    // measuring the vertices again.
+    void setMeasuredBounds(const OffsetBounds& bounds) { measuredBounds = bounds; }
     // Room for count vertices in all, for a reader that knows a bound from the file's size.
     void reserveVertices(size_t count) { polylines.reserve(polylines.size(), count); }
     // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.
@@ -104,6 +125,7 @@ private:
     std::string valueName;
     std::vector<PolylineValues> polylineValues;
     std::vector<PolylineGroup> groups;
+    std::optional<OffsetBounds> measuredBounds;
     double positionOrigin[3] = {0.0, 0.0, 0.0};
     bool hasPositionOrigin = false;
     double valueOrigin = 0.0;

@@ -226,6 +226,7 @@ struct BlockStop {
 // vertices are already in place, each in the slot of its tuple (see readParts).
 struct BlockTracks {
     std::vector<uint64_t> trackEnds;
+    OffsetBounds bounds;  // of the vertices read
     BlockStop stop;
     std::exception_ptr failure;  // memory ran out, or a file shrank
 };
@@ -263,6 +264,7 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
                                                 scratch.valueBytes);
         }
     }
+    OffsetBounds bounds;  // in a local while the loop runs, so that it stays in registers
     const auto stopAt = [&](BlockStop::Kind kind, uint64_t tuple, const double (&numbers)[3]) {
         block.stop = {kind, tuple, block.trackEnds.size(), {numbers[0], numbers[1], numbers[2]}};
     };
@@ -293,11 +295,14 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
             stopAt(BlockStop::Kind::FileEnd, tuple, position);
         } else if (kind == TupleKind::TrackEnd) {
             block.trackEnds.push_back(tuple);
-        } else if (!lines.offsetVertex(position[0], position[1], position[2], value[0],
-                                       slots[static_cast<size_t>(tuple)])) {
+        } else if (LineVertex& vertex = slots[static_cast<size_t>(tuple)];
+                   lines.offsetVertex(position[0], position[1], position[2], value[0], vertex)) {
+            bounds.include(vertex);
+        } else {
             stopAt(BlockStop::Kind::PositionTooFar, tuple, position);
         }
     }
+    block.bounds = bounds;
 }
 
 // The first vertex of the file sets the origins of the offsets, as RealUnitLines::addVertex
@@ -383,10 +388,12 @@ void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const T
     lines.reservePolylines(lines.polylineCount() + trackCount);
     uint64_t trackFirst = 0;  // the first tuple of the open track
     size_t trackNumber = 1;
+    OffsetBounds bounds;
     for (BlockTracks& block : blocks) {
         if (block.failure) {
             std::rethrow_exception(block.failure);
         }
+        bounds.include(block.bounds);
         for (const uint64_t end : block.trackEnds) {
             if (end > trackFirst) {
                 lines.addPolylineFromRoom(roomStart + static_cast<size_t>(trackFirst),
@@ -395,6 +402,13 @@ void joinBlocks(std::vector<BlockTracks>& blocks, const TckParts& parts, const T
             trackFirst = end + 1;
         }
         if (block.stop.kind != BlockStop::Kind::None) {
+            // The bounds hold every vertex read up to the stop; a cut drops the open track, whose
+            // vertices the fitting then must not count.
+            const bool cut = block.stop.kind == BlockStop::Kind::TracksCut ||
+                             block.stop.kind == BlockStop::Kind::ValuesCut;
+            if (!cut || block.stop.tuple == trackFirst) {
+                lines.setMeasuredBounds(bounds);
+            }
             finishAtStop(block.stop, trackNumber + block.stop.trackEndsBefore, parts, names, trackFirst, roomStart,
                          lines);
             return;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -105,9 +106,30 @@ TEST(TckReader, GoodAndMalformedFiles) {
     }
 }
 
+// The fitting spans exactly the loaded vertices: the smallest coordinate on each axis is 0 and the
+// largest on the longest side is 1, so no vertex dropped by a cut took part in it.
+void expectFittedToItsVertices(const LineDataset& dataset) {
+    if (dataset.polylines.vertexCount() < 2) {
+        return;
+    }
+    float lowest[3] = {1.0f, 1.0f, 1.0f};
+    float highest = 0.0f;
+    for (const LineVertex& vertex : dataset.polylines.vertices()) {
+        for (int axis = 0; axis < 3; ++axis) {
+            lowest[axis] = std::min(lowest[axis], vertex.position[axis]);
+            highest = std::max(highest, vertex.position[axis]);
+        }
+    }
+    EXPECT_EQ(lowest[0], 0.0f);
+    EXPECT_EQ(lowest[1], 0.0f);
+    EXPECT_EQ(lowest[2], 0.0f);
+    EXPECT_FLOAT_EQ(highest, 1.0f);
+}
+
 // Tracks cross the blocks that threads read at once, and a block may hold the file's end, a cut or
 // a failure, or lie after the end marker: whatever the blocks and threads, the outcome is that of
-// one block on one thread, which the first rows also spell out.
+// one block on one thread, which the first rows also spell out, and is fitted to the vertices
+// loaded.
 TEST(TckReader, BlocksAndThreadsGiveTheOutcomeOfOnePass) {
     const TckFileBytes file = tckFileBytes(twoPolylines(), TckDatatype::Float32LE);
     const TckFileBytes doubles = tckFileBytes(twoPolylines(), TckDatatype::Float64BE);
@@ -156,6 +178,7 @@ TEST(TckReader, BlocksAndThreadsGiveTheOutcomeOfOnePass) {
         if (c.expected) {
             expectOutcome(onePass, *c.expected);
         }
+        expectFittedToItsVertices(onePass.dataset);
         for (uint64_t tuplesPerBlock : {1, 2, 3, 5}) {
             for (unsigned threads : {1u, 3u}) {
                 SCOPED_TRACE(std::to_string(tuplesPerBlock) + " tuples per block, " + std::to_string(threads) +
