@@ -122,19 +122,6 @@ std::string shortNumber(double value) {
 
 }  // namespace
 
-void OffsetBounds::include(const LineVertex& vertex) {
-    for (int axis = 0; axis < 3; ++axis) {
-        positionMin[axis] = std::min(positionMin[axis], vertex.position[axis]);
-        positionMax[axis] = std::max(positionMax[axis], vertex.position[axis]);
-    }
-    hasVertex = true;
-    if (std::isfinite(vertex.data)) {
-        hasValue = true;
-        valueMin = std::min(valueMin, vertex.data);
-        valueMax = std::max(valueMax, vertex.data);
-    }
-}
-
 void OffsetBounds::include(const OffsetBounds& other) {
     for (int axis = 0; axis < 3; ++axis) {
         positionMin[axis] = std::min(positionMin[axis], other.positionMin[axis]);

@@ -8,6 +8,8 @@
 // one line id are not together) waits in a side list of 24 bytes per vertex until the polylines
 // are put in order. The fitting works in place and adds nothing.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -32,7 +34,19 @@ struct OffsetBounds {
     bool hasVertex = false;
     bool hasValue = false;
 
-    void include(const LineVertex& vertex);
+    // Inline: readers call it for every vertex.
+    void include(const LineVertex& vertex) {
+        for (int axis = 0; axis < 3; ++axis) {
+            positionMin[axis] = std::min(positionMin[axis], vertex.position[axis]);
+            positionMax[axis] = std::max(positionMax[axis], vertex.position[axis]);
+        }
+        hasVertex = true;
+        if (std::isfinite(vertex.data)) {
+            hasValue = true;
+            valueMin = std::min(valueMin, vertex.data);
+            valueMax = std::max(valueMax, vertex.data);
+        }
+    }
     void include(const OffsetBounds& other);
 };
 

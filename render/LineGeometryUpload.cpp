@@ -34,28 +34,11 @@ void createFilledBuffer(GLuint& buffer, const void* data, size_t bytes, const ch
     throwOnGlFailure(failureMessage);
 }
 
-// The vertices of every polyline, in the dataset's order, straight into a new buffer through a
-// mapping: no flattened copy is made on the CPU, whose dataset already holds them. A mapping the
-// GL refuses, or one it reports lost at the unmap, fails as a refused buffer does.
+// The vertices of every polyline, in the dataset's order: the dataset holds them as one array,
+// which goes into the buffer with its storage, in one copy; no flattened copy is made on the CPU.
 void createVertexBuffer(GLuint& buffer, const LineDataset& dataset, size_t vertexCount) {
-    const size_t bytes = vertexCount * sizeof(LineVertex);
-    glCreateBuffers(1, &buffer);
-    glNamedBufferStorage(buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_MAP_WRITE_BIT);
-    labelGlObject(GL_BUFFER, buffer, "vertexBuffer");
-    throwOnGlFailure("Failed to create vertex buffer\n");
-    auto* mapped = static_cast<LineVertex*>(
-        glMapNamedBufferRange(buffer, 0, static_cast<GLsizeiptr>(bytes), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-    throwOnGlFailure("Failed to create vertex buffer\n", mapped != nullptr);
-    for (const ConstPolylineView polyline : dataset.polylines)
-        mapped = std::copy(polyline.begin(), polyline.end(), mapped);
-    throwOnGlFailure("Failed to create vertex buffer\n", glUnmapNamedBuffer(buffer) == GL_TRUE);
-}
-
-size_t flattenedVertexCount(const LineDataset& dataset) {
-    size_t count = 0;
-    for (const ConstPolylineView polyline : dataset.polylines)
-        count += polyline.size();
-    return count;
+    createFilledBuffer(buffer, dataset.polylines.vertices().data(), vertexCount * sizeof(LineVertex), "vertexBuffer",
+                       "Failed to create vertex buffer\n");
 }
 
 void createInputLayout(LineGeometryState& geometry) {
@@ -115,7 +98,7 @@ void createLineBuffers(LineGeometryState& created, const LineDataset& dataset, s
 }  // namespace
 
 bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset) {
-    const size_t vertexCount = flattenedVertexCount(dataset);
+    const size_t vertexCount = dataset.polylines.vertexCount();
     if (vertexCount == 0)
         return false;
     std::vector<uint32_t> indices;
@@ -127,7 +110,7 @@ bool createLineGeometry(LineGeometryState& created, const LineDataset& dataset) 
 void stageLineGeometry(LineGeometryState& staged, const LineDataset& dataset, std::vector<uint32_t>& indices,
                        const std::vector<PolylineRecord>& polylines, const LoadProgress& progress) {
     releaseLineGeometry(staged);
-    const size_t vertexCount = flattenedVertexCount(dataset);
+    const size_t vertexCount = dataset.polylines.vertexCount();
     if (vertexCount == 0)
         return;
     createLineBuffers(staged, dataset, vertexCount, indices, polylines, &progress);
