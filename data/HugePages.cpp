@@ -43,3 +43,12 @@ char* remapHugePages(char* memory, size_t oldLength, size_t newLength) {
     }
     return moved;
 }
+
+void adviseHugePages(void* memory, size_t length) noexcept {
+    const auto start = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t first = roundUp(start, kHugePageSize);
+    const uintptr_t end = (start + length) / kHugePageSize * kHugePageSize;
+    if (end > first) {
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}

@@ -21,6 +21,11 @@ char* mapHugePages(size_t length, size_t alignment);
 
 void unmapHugePages(void* memory, size_t length) noexcept;
 
+// Advises the whole huge pages inside [memory, memory + length) for huge pages: for memory from
+// elsewhere (a large std::vector's, say) before its first touch. Only a hint: what the system
+// does not take stays plain memory, and pages already touched stay as they are.
+void adviseHugePages(void* memory, size_t length) noexcept;
+
 // Grows or shrinks a mapping from mapHugePages (alignment kHugePageSize) to newLength, a multiple
 // of kHugePageSize, keeping its contents. The pages move to a new aligned place when the mapping
 // cannot grow where it is; they are never copied. Throws std::bad_alloc, leaving the mapping as it

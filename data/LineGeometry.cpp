@@ -1,18 +1,23 @@
 #include "data/LineGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include "data/HugePages.h"
 
 namespace {
 
 // The strip skips each polyline's first and last vertex; the duplicated first and last index
-// stand in for their missing neighbours.
-void appendPolylineIndices(uint32_t base, uint32_t n, std::vector<uint32_t>& indices) {
-    indices.push_back(base + 1);
+// stand in for their missing neighbours. Writes indexCountOf(n) entries from out on and returns
+// the end of them.
+uint32_t* writePolylineIndices(uint32_t base, uint32_t n, uint32_t* out) {
+    *out++ = base + 1;
     for (uint32_t k = 1; k + 2 <= n; ++k) {
-        indices.push_back(base + k);
+        *out++ = base + k;
     }
-    indices.push_back(base + n - 2);
+    *out++ = base + n - 2;
+    return out;
 }
 
 // splitmix64: a well-mixed 64-bit sequence from a plain counter.
@@ -23,30 +28,33 @@ uint64_t nextRandom(uint64_t& state) {
     return value ^ (value >> 31);
 }
 
-// Where each polyline's vertices start in the flattened vertex list.
-std::vector<uint32_t> firstVertices(const LineDataset& dataset) {
-    std::vector<uint32_t> first(dataset.polylines.size());
-    uint32_t base = 0;
-    for (size_t index = 0; index < dataset.polylines.size(); ++index) {
-        first[index] = base;
-        base += uint32_t(dataset.polylines[index].size());
-    }
-    return first;
+// The length of a polyline's run of indices (see writePolylineIndices).
+size_t indexCountOf(size_t vertexCount) {
+    return vertexCount == 0 ? 0 : std::max<size_t>(vertexCount, 2);
 }
 
 // The one place that builds index lists: all polylines, or those whose shown entry is non-zero,
-// in polylineDrawOrder.
-void appendIndicesInDrawOrder(const LineDataset& dataset, const std::vector<uint8_t>* shown,
+// in polylineDrawOrder. The list is sized once and written in place; its memory (400 MB at 10^8
+// vertices) is advised for huge pages before its first touch.
+void fillIndicesInDrawOrder(const LineDataset& dataset, const std::vector<uint8_t>* shown,
                               std::vector<uint32_t>& indices) {
+    const PolylineList& polylines = dataset.polylines;
+    const auto drawn = [&](size_t index) {
+        return shown == nullptr || (index < shown->size() && (*shown)[index] != 0);
+    };
+    size_t count = 0;
+    for (size_t index = 0; index < polylines.size(); ++index) {
+        count += drawn(index) ? indexCountOf(polylines[index].size()) : 0;
+    }
     indices.clear();
-    if (shown == nullptr && dataset.vertexCount > 0)
-        indices.reserve(static_cast<size_t>(dataset.vertexCount));
-    const std::vector<uint32_t> first = firstVertices(dataset);
-    for (const uint32_t index : polylineDrawOrder(dataset.polylines.size())) {
-        const auto n = static_cast<uint32_t>(dataset.polylines[index].size());
-        const bool drawn = shown == nullptr || (index < shown->size() && (*shown)[index] != 0);
-        if (n > 0 && drawn)
-            appendPolylineIndices(first[index], n, indices);
+    indices.reserve(count);
+    adviseHugePages(indices.data(), count * sizeof(uint32_t));
+    indices.resize(count);
+    uint32_t* out = indices.data();
+    for (const uint32_t index : polylineDrawOrder(polylines.size())) {
+        const auto n = static_cast<uint32_t>(polylines[index].size());
+        if (n > 0 && drawn(index))
+            out = writePolylineIndices(static_cast<uint32_t>(polylines.firstVertex(index)), n, out);
     }
 }
 
@@ -77,12 +85,12 @@ void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& verti
 }
 
 void polylineIndices(const LineDataset& dataset, std::vector<uint32_t>& indices) {
-    appendIndicesInDrawOrder(dataset, nullptr, indices);
+    fillIndicesInDrawOrder(dataset, nullptr, indices);
 }
 
 void shownPolylineIndices(const LineDataset& dataset, const std::vector<uint8_t>& shown,
                           std::vector<uint32_t>& indices) {
-    appendIndicesInDrawOrder(dataset, &shown, indices);
+    fillIndicesInDrawOrder(dataset, &shown, indices);
 }
 
 namespace {
