@@ -20,5 +20,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir build --output
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFILUMEN_SANITIZE=ON -DFILUMEN_GUI=ON \
       -DFILUMEN_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --label-exclude end-to-end
+sanitized_ctest() {
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir build-asan --output-on-failure "$@"
+}
+# At each test's exit LeakSanitizer stops all threads to look for leaks; under load its tracer now
+# and then crashes ("Tracer caught signal 11") after the test itself has passed. When that is in
+# the log, the failed tests run once more, and any that fails again fails the run.
+if ! sanitized_ctest -j "$jobs" --label-exclude end-to-end; then
+    grep -q "Tracer caught signal" build-asan/Testing/Temporary/LastTest.log
+    sanitized_ctest --rerun-failed
+fi
