@@ -41,7 +41,7 @@ bool sameBits(const void* a, const void* b, size_t size) {
     return size == 0 || std::memcmp(a, b, size) == 0;
 }
 
-bool samePolylines(const std::vector<Polyline>& a, const std::vector<Polyline>& b) {
+bool samePolylines(const PolylineList& a, const PolylineList& b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream stream(text);
     const LineReadOptions options{1 + size % 24, size % 8 == 0 ? 1u : 0u};
     const std::vector<Polyline> inBlocks = readLineText(stream, size, options, nullptr);
-    check(samePolylines(inBlocks, expected.polylines), "the block-wise parse");
+    check(samePolylines(PolylineList(inBlocks), expected.polylines), "the block-wise parse");
     check(takeMessages() == expectedMessages, "the block-wise parse's messages");
 
     writeInputFile(data, size);
