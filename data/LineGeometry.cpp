@@ -76,11 +76,8 @@ std::vector<uint32_t> polylineDrawOrder(size_t polylineCount) {
 
 void flattenPolylines(const LineDataset& dataset, std::vector<LineVertex>& vertices,
                       std::vector<uint32_t>& indices) {
-    vertices.clear();
-    if (dataset.vertexCount > 0)
-        vertices.reserve(static_cast<size_t>(dataset.vertexCount));
-    for (const ConstPolylineView polyline : dataset.polylines)
-        vertices.insert(vertices.end(), polyline.begin(), polyline.end());
+    const ConstPolylineView all = dataset.polylines.vertices();
+    vertices.assign(all.begin(), all.end());
     polylineIndices(dataset, indices);
 }
 
@@ -107,7 +104,6 @@ float segmentLength(const LineVertex& from, const LineVertex& to) {
 
 std::vector<PolylineRecord> measurePolylines(const LineDataset& dataset) {
     std::vector<PolylineRecord> records;
-    uint32_t firstVertex = 0;
     for (size_t index = 0; index < dataset.polylines.size(); ++index) {
         const ConstPolylineView polyline = dataset.polylines[index];
         if (polyline.empty())
@@ -119,8 +115,8 @@ std::vector<PolylineRecord> measurePolylines(const LineDataset& dataset) {
             if (vertex > 0)
                 length += segmentLength(polyline[vertex - 1], polyline[vertex]);
         }
-        records.push_back({firstVertex, float(length), float(dataSum / double(polyline.size())), uint32_t(index)});
-        firstVertex += uint32_t(polyline.size());
+        records.push_back({uint32_t(dataset.polylines.firstVertex(index)), float(length),
+                           float(dataSum / double(polyline.size())), uint32_t(index)});
     }
     return records;
 }
