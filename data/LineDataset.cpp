@@ -30,10 +30,10 @@ float distance(const float (&a)[3], const float (&b)[3]) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Angle at `at` between the directions to `previous` and `next`; g and h are the lengths of the
-// two segments and both positive.
-float angleBetweenNeighbours(const float (&previous)[3], const float (&at)[3],
-                             const float (&next)[3], float g, float h) {
+// Cosine of the angle at `at` between the directions to `previous` and `next`; g and h are the
+// lengths of the two segments and both positive.
+float cosineBetweenNeighbours(const float (&previous)[3], const float (&at)[3], const float (&next)[3], float g,
+                              float h) {
     float dot = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
         dot += (next[axis] - at[axis]) * (previous[axis] - at[axis]);
@@ -48,7 +48,7 @@ float angleBetweenNeighbours(const float (&previous)[3], const float (&at)[3],
     if (cosine < -1.0f) {
         cosine = -1.0f;
     }
-    return std::acos(cosine);
+    return cosine;
 }
 
 // The running angle range of one pass in file order. Its update keeps NaN angles as a plain pass
@@ -138,40 +138,77 @@ bool clampAndInclude(RunningFigures& running, LineVertex& vertex) {
     return inside;
 }
 
+// The angles of a polyline whose cosines are known, waiting to be taken together: arccos is a
+// call, around which every running figure held in a register would be saved and restored.
+class PendingAngles {
+public:
+    explicit PendingAngles(AngleRange& angles) : angles_(angles) {}
+    ~PendingAngles() { takeAll(); }
+    PendingAngles(const PendingAngles&) = delete;
+    PendingAngles& operator=(const PendingAngles&) = delete;
+
+    void add(LineVertex& vertex, float cosine) {
+        vertices_[count_] = &vertex;
+        cosines_[count_] = cosine;
+        if (++count_ == kCapacity) {
+            takeAll();
+        }
+    }
+
+    // Stores each angle in its vertex and adds it to the range, in the order they came.
+    void takeAll() {
+        AngleRange angles = angles_;  // in a local, so that it stays in registers
+        for (size_t i = 0; i < count_; ++i) {
+            const float angle = std::acos(cosines_[i]);
+            vertices_[i]->curvature = angle;
+            angles.add(angle);
+        }
+        angles_ = angles;
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kCapacity = 256;
+    AngleRange& angles_;
+    LineVertex* vertices_[kCapacity];
+    float cosines_[kCapacity];
+    size_t count_ = 0;
+};
+
 // Each vertex is clamped in its turn; the distance to its successor, h, is measured before the
 // successor is clamped, and the distance to its predecessor, g, after both are. So g of one vertex
 // is h of the one before whenever clamping left the vertex where it was, and is measured only
 // when it did not.
 void measurePolyline(LineDataset& figures, AngleRange& runAngles, PolylineView polyline) {
     RunningFigures running(figures);
-    AngleRange angles = runAngles;
-    const size_t n = polyline.size();
-    float hBefore = 0.0f;
-    for (size_t i = 0; i < n; ++i) {
-        LineVertex& vertex = polyline[i];
-        const bool unmoved = clampAndInclude(running, vertex);
-        float g = 0.0f;
-        if (i > 0) {
-            g = unmoved ? hBefore : distance(vertex.position, polyline[i - 1].position);
+    {
+        PendingAngles angles(runAngles);
+        const size_t n = polyline.size();
+        float hBefore = 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            LineVertex& vertex = polyline[i];
+            const bool unmoved = clampAndInclude(running, vertex);
+            float g = 0.0f;
+            if (i > 0) {
+                g = unmoved ? hBefore : distance(vertex.position, polyline[i - 1].position);
+            }
+            const float h = i + 1 < n ? distance(polyline[i + 1].position, vertex.position) : 0.0f;
+            running.maxSegmentLength = larger(g, running.maxSegmentLength);
+            running.maxNeighbourLengthSum = larger(h + g, running.maxNeighbourLengthSum);
+            if (g > 0.0f && h > 0.0f) {
+                angles.add(vertex,
+                           cosineBetweenNeighbours(polyline[i - 1].position, vertex.position, polyline[i + 1].position,
+                                                   g, h));
+            }
+            hBefore = h;
         }
-        const float h = i + 1 < n ? distance(polyline[i + 1].position, vertex.position) : 0.0f;
-        running.maxSegmentLength = larger(g, running.maxSegmentLength);
-        running.maxNeighbourLengthSum = larger(h + g, running.maxNeighbourLengthSum);
-        if (g > 0.0f && h > 0.0f) {
-            const float angle = angleBetweenNeighbours(polyline[i - 1].position, vertex.position,
-                                                       polyline[i + 1].position, g, h);
-            vertex.curvature = angle;
-            angles.add(angle);
-        }
-        hBefore = h;
     }
     running.storeInto(figures);
-    runAngles = angles;
     // The sign of x marks the polyline ends for the tube shaders; a single vertex is both ends.
     polyline.front().position[0] *= -1.0f;
     polyline.back().position[0] *= -1.0f;
-    figures.lineCount += static_cast<int32_t>(n / 2) - 1;
-    figures.vertexCount += static_cast<int32_t>(n);
+    figures.lineCount += static_cast<int32_t>(polyline.size() / 2) - 1;
+    figures.vertexCount += static_cast<int32_t>(polyline.size());
 }
 
 // Adds the figures measured over a later run of polylines to those of the runs before it.

@@ -4,7 +4,15 @@
 #include <atomic>
 #include <system_error>
 
+#include <sched.h>
+
 unsigned hardwareThreadCount() {
+    // The cores this process may run on (taskset, a container's cpuset), when the system says.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
     const unsigned count = std::thread::hardware_concurrency();
     return count > 0 ? count : 1;
 }

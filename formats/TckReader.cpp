@@ -176,14 +176,25 @@ DataPart openPart(const ByteSource& source, const std::string& fileName, std::st
     return part;
 }
 
-// Components is format.components, fixed so that the loop unrolls: this runs for every vertex.
-template <int Components>
+// Components is format.components, fixed so that the loop unrolls: this runs for every vertex. With
+// Float32Little the format is known to be Float32LE, the type of nearly every file, so that the
+// loads are plain loads.
+template <int Components, bool Float32Little>
 TupleKind readTuple(const char* at, const TupleFormat& format, double (&values)[3]) {
+    const size_t valueSize = Float32Little ? 4 : format.valueSize;
+    const ByteOrder order = Float32Little ? ByteOrder::Little : format.order;
+    bool allFinite = true;
+    for (int i = 0; i < Components; ++i) {
+        const char* number = at + valueSize * static_cast<size_t>(i);
+        values[i] = valueSize == 4 ? loadFloat32(number, order) : loadFloat64(number, order);
+        allFinite = allFinite && std::isfinite(values[i]);
+    }
+    if (allFinite) {
+        return TupleKind::Vertex;
+    }
     int nanCount = 0;
     int infinityCount = 0;
     for (int i = 0; i < Components; ++i) {
-        const char* number = at + format.valueSize * static_cast<size_t>(i);
-        values[i] = format.valueSize == 4 ? loadFloat32(number, format.order) : loadFloat64(number, format.order);
         nanCount += std::isnan(values[i]) ? 1 : 0;
         infinityCount += std::isinf(values[i]) ? 1 : 0;
     }
@@ -193,15 +204,19 @@ TupleKind readTuple(const char* at, const TupleFormat& format, double (&values)[
     if (infinityCount == Components) {
         return TupleKind::FileEnd;
     }
-    return nanCount + infinityCount > 0 ? TupleKind::Mixed : TupleKind::Vertex;
+    return TupleKind::Mixed;
 }
 
 TupleKind readPosition(const char* at, const TupleFormat& format, double (&position)[3]) {
-    return readTuple<3>(at, format, position);
+    return readTuple<3, false>(at, format, position);
 }
 
 TupleKind readValue(const char* at, const TupleFormat& format, double (&value)[3]) {
-    return readTuple<1>(at, format, value);
+    return readTuple<1, false>(at, format, value);
+}
+
+bool isFloat32Little(const TupleFormat& format) {
+    return format.valueSize == 4 && format.order == ByteOrder::Little;
 }
 
 // What stopped the reading of a block before its end, at tuple `tuple` of the file.
@@ -244,8 +259,9 @@ struct BlockScratch {
 };
 
 // Reads the tuples [first, last) of both files, as one pass would, up to the first stop: the vertex
-// of tuple t goes to slots[t].
-void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first, uint64_t last,
+// of tuple t goes to slots[t]. Float32Little: both files are Float32LE.
+template <bool Float32Little>
+void readBlockAs(const TckParts& parts, const RealUnitLines& lines, uint64_t first, uint64_t last,
                PolylineView slots, BlockScratch& scratch, BlockTracks& block) {
     const DataPart& tracks = parts.tracks;
     const size_t tupleSize = tracks.format.tupleSize();
@@ -271,7 +287,8 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
     for (uint64_t tuple = first; tuple < last && block.stop.kind == BlockStop::Kind::None; ++tuple) {
         double position[3] = {0.0, 0.0, 0.0};
         double value[3] = {0.0, 0.0, 0.0};
-        const TupleKind kind = readPosition(trackBytes + (tuple - first) * tupleSize, tracks.format, position);
+        const TupleKind kind =
+            readTuple<3, Float32Little>(trackBytes + (tuple - first) * tupleSize, tracks.format, position);
         if (kind == TupleKind::Mixed) {
             stopAt(BlockStop::Kind::MixedPosition, tuple, position);
             break;
@@ -283,7 +300,7 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
                 break;
             }
             const TupleFormat& format = parts.values->format;
-            valueKind = readValue(valueBytes + (tuple - first) * format.tupleSize(), format, value);
+            valueKind = readTuple<1, Float32Little>(valueBytes + (tuple - first) * format.tupleSize(), format, value);
             if (valueKind == TupleKind::Mixed) {
                 stopAt(BlockStop::Kind::MixedValue, tuple, value);
                 break;
@@ -303,6 +320,15 @@ void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first
         }
     }
     block.bounds = bounds;
+}
+
+void readBlock(const TckParts& parts, const RealUnitLines& lines, uint64_t first, uint64_t last,
+               PolylineView slots, BlockScratch& scratch, BlockTracks& block) {
+    if (isFloat32Little(parts.tracks.format) && (!parts.values || isFloat32Little(parts.values->format))) {
+        readBlockAs<true>(parts, lines, first, last, slots, scratch, block);
+    } else {
+        readBlockAs<false>(parts, lines, first, last, slots, scratch, block);
+    }
 }
 
 // The first vertex of the file sets the origins of the offsets, as RealUnitLines::addVertex
