@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Shell.h"
+#include "platform/AddressSpace.h"
 #include "platform/CommandLine.h"
 
 namespace {
@@ -33,6 +34,7 @@ CommandLine parseArguments(int argc, char** argv, std::vector<std::string>& star
 }  // namespace
 
 int main(int argc, char** argv) {
+    limitHeapArenas();
     std::vector<std::string> startFiles;
     int status = finishCommandLine(parseArguments(argc, argv, startFiles), "filumen", usage);
     if (status >= 0)

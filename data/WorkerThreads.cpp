@@ -50,3 +50,8 @@ void forEachInParallel(size_t count, unsigned threadCount, const std::function<v
     work();
     joinThreads(threads);
 }
+
+uint64_t itemsPerBlockWithin(uint64_t preferred, uint64_t itemBytes, size_t blocksAtOnce) {
+    const uint64_t fitting = kMostBlockBytesAtOnce / std::max<uint64_t>(itemBytes * std::max<size_t>(blocksAtOnce, 1), 1);
+    return std::max<uint64_t>(std::min(preferred, fitting), 1);
+}

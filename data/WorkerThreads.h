@@ -3,6 +3,7 @@
 // thread and as many helpers as the machine has cores.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -20,3 +21,11 @@ void joinThreads(std::vector<std::thread>& threads);
 // Runs task(0) .. task(count - 1), each once, on up to threadCount threads, the calling thread
 // among them; returns when all are done. The tasks must not throw.
 void forEachInParallel(size_t count, unsigned threadCount, const std::function<void(size_t)>& task);
+
+// The blocks that a reader's threads hold at once take at most this many bytes together, however
+// many cores there are, so that the reader's memory beside what it reads stays bounded.
+constexpr uint64_t kMostBlockBytesAtOnce = uint64_t(32) << 20;
+
+// Items per block when blocksAtOnce blocks of items of itemBytes each are held at once: preferred,
+// or fewer so that they keep within kMostBlockBytesAtOnce; at least 1.
+uint64_t itemsPerBlockWithin(uint64_t preferred, uint64_t itemBytes, size_t blocksAtOnce);

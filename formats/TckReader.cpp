@@ -449,7 +449,11 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
                const TckReadOptions& options) {
     setOriginsFromFirstVertex(parts, lines);
     const uint64_t tupleCount = parts.tracks.tupleCount;
-    const uint64_t perBlock = std::max<uint64_t>(options.tuplesPerBlock, 1);
+    const size_t valueTupleSize = parts.values ? parts.values->format.tupleSize() : 0;
+    const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
+    // Each thread holds one block of each file at a time.
+    const uint64_t perBlock =
+        itemsPerBlockWithin(options.tuplesPerBlock, parts.tracks.format.tupleSize() + valueTupleSize, threadCount);
     // One block more than the triplets fill: the place where the ".tck" file's data end.
     const size_t blockCount = static_cast<size_t>(tupleCount / perBlock + 1);
     std::vector<BlockTracks> blocks(blockCount);
@@ -459,7 +463,6 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
     const PolylineView slots = lines.spareRoom(static_cast<size_t>(tupleCount));
     std::atomic<size_t> next{0};
     std::atomic<bool> cancelled{false};
-    const size_t valueTupleSize = parts.values ? parts.values->format.tupleSize() : 0;
     const auto work = [&] {
         BlockScratch scratch;
         for (size_t index = next++; index < blockCount; index = next++) {
@@ -483,7 +486,6 @@ void readParts(const TckParts& parts, const TckNames& names, RealUnitLines& line
             }
         }
     };
-    const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
     std::vector<std::thread> helpers =
         startThreads(static_cast<unsigned>(std::min<size_t>(threadCount, blockCount) - 1), work);
     work();

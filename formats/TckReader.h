@@ -31,8 +31,10 @@ struct TckNames {
 };
 
 struct TckReadOptions {
-    uint64_t tuplesPerBlock = uint64_t(1) << 20;  // at least 1; 12 MiB of Float32 triplets
-    unsigned threadCount = 0;                     // 0: one per hardware thread
+    // At least 1; 12 MiB of Float32 triplets. Fewer when the blocks of all threads would hold more
+    // than kMostBlockBytesAtOnce (WorkerThreads.h).
+    uint64_t tuplesPerBlock = uint64_t(1) << 20;
+    unsigned threadCount = 0;                     // 0: one per core the process may use
 };
 
 // Reads the tracks of `tracks` into lines, each vertex with the matching value of `values`, or 0
@@ -49,7 +51,7 @@ void readTckLines(std::string_view tracks, std::optional<std::string_view> value
 
 // The same for the open files, read in blocks, so that the files are never held whole: peak
 // memory is the polylines (20 bytes per vertex and 4 per track) and 8 bytes per track end until
-// the blocks are joined, plus one block of each file per thread. Adds the files' sizes to progress->fileSize at the start and the bytes of each block
+// the blocks are joined, plus one block of each file per thread (32 MiB at most in all). Adds the files' sizes to progress->fileSize at the start and the bytes of each block
 // converted to bytesProcessed; a cancellation is seen before each block, and throws LoadCancelled
 // once the running blocks are done. A file that shrinks while it is read fails with "<file>: byte
 // N: the file ended while it was read".

@@ -514,9 +514,10 @@ void readTracks(const ByteSource& source, const std::string& fileName, const std
     const size_t headerLength = static_cast<size_t>(std::min<uint64_t>(source.size(), kHeaderSize));
     const std::string_view header(source.bytesAt(0, headerLength, headerBuffer), headerLength);
     TrkInput input{&source, &fileName, readHeader(header, fileName, valueName, lines)};
-    const TrackScan scan = scanTracks(input, std::max<uint64_t>(options.bytesPerBlock, 1), progress);
-    setOrigins(input, scan, lines);
     const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
+    // Each thread holds the bytes of one run at a time.
+    const TrackScan scan = scanTracks(input, itemsPerBlockWithin(options.bytesPerBlock, 1, threadCount), progress);
+    setOrigins(input, scan, lines);
     std::vector<RunTracks> results = convertRuns(input, scan, lines, progress, threadCount);
     joinRuns(results, input, scan.end, lines);
     const int32_t recordedCount = input.layout.trackCount;

@@ -35,8 +35,10 @@
 #include "formats/TrkSpace.h"
 
 struct TrkReadOptions {
-    uint64_t bytesPerBlock = uint64_t(1) << 22;  // a run ends at the first track end past this many bytes
-    unsigned threadCount = 0;                    // 0: one per hardware thread
+    // A run ends at the first track end past this many bytes; fewer when the runs of all threads
+    // would hold more than kMostBlockBytesAtOnce (WorkerThreads.h).
+    uint64_t bytesPerBlock = uint64_t(1) << 22;
+    unsigned threadCount = 0;                    // 0: one per core the process may use
 };
 
 // Reads the tracks of `bytes` into lines. The data value of a point is the first value of the

@@ -1,6 +1,7 @@
 #include "formats/TrxReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <zip.h>
 
 #include "data/LoadSteps.h"
+#include "data/WorkerThreads.h"
 #include "formats/NumberTypes.h"
 #include "formats/ReaderInput.h"
 
@@ -23,8 +25,6 @@ namespace {
 constexpr size_t kPieceSize = size_t(1) << 20;
 // header.json is a few hundred bytes; a larger one is not read whole.
 constexpr uint64_t kMaxHeaderSize = uint64_t(1) << 24;
-// A polyline's vertex list is reserved up to this size at once; longer ones grow as they fill.
-constexpr size_t kMaxReserve = size_t(1) << 16;
 
 // One array entry: "<folder>/<name>.<components>.<type>" or "<folder>/<name>.<type>".
 struct ArrayFile {
@@ -113,6 +113,49 @@ void addFileSize(LoadProgress* progress, uint64_t bytes) {
     }
 }
 
+uint64_t unsignedAt(const char* bytes, const NumberType& type) {
+    switch (type.size) {
+    case 1:
+        return static_cast<unsigned char>(bytes[0]);
+    case 2:
+        return loadUint16(bytes, ByteOrder::Little);
+    case 4:
+        return loadUint32(bytes, ByteOrder::Little);
+    default:
+        return loadUnsigned<uint64_t>(bytes, ByteOrder::Little);
+    }
+}
+
+// Two's complement, sign-extended from the type's width.
+int64_t signedAt(const char* bytes, const NumberType& type) {
+    const unsigned bits = static_cast<unsigned>(type.size * 8);
+    const uint64_t raw = unsignedAt(bytes, type);
+    if (bits == 64 || (raw >> (bits - 1)) == 0) {
+        return static_cast<int64_t>(raw);
+    }
+    return static_cast<int64_t>(raw | ~((uint64_t(1) << bits) - 1));
+}
+
+// The number of this type stored at bytes (little-endian, as TRX stores every array).
+double numberAt(const char* bytes, const NumberType& type) {
+    switch (type.kind) {
+    case NumberKind::Float:
+        return type.size == 2   ? halfToFloat(loadUint16(bytes, ByteOrder::Little))
+               : type.size == 4 ? loadFloat32(bytes, ByteOrder::Little)
+                                : loadFloat64(bytes, ByteOrder::Little);
+    case NumberKind::Signed:
+        return static_cast<double>(signedAt(bytes, type));
+    case NumberKind::Unsigned:
+        break;
+    }
+    return static_cast<double>(unsignedAt(bytes, type));
+}
+
+[[noreturn]] void throwEntryEndsEarly(const TrxArchive& archive, const ArrayFile& array) {
+    throwEntryError(archive, array.entry->name,
+                    "the entry ends before its " + std::to_string(array.entry->size) + " bytes");
+}
+
 // An array's numbers one at a time, read in pieces.
 class NumberReader {
 public:
@@ -122,28 +165,15 @@ public:
         addFileSize(progress, array.entry->size);
     }
 
-    double nextNumber() {
-        const char* bytes = nextBytes();
-        switch (array_.type->kind) {
-        case NumberKind::Float:
-            return array_.type->size == 2   ? halfToFloat(loadUint16(bytes, ByteOrder::Little))
-                   : array_.type->size == 4 ? loadFloat32(bytes, ByteOrder::Little)
-                                            : loadFloat64(bytes, ByteOrder::Little);
-        case NumberKind::Signed:
-            return static_cast<double>(signedValue(bytes));
-        case NumberKind::Unsigned:
-            break;
-        }
-        return static_cast<double>(unsignedValue(bytes));
-    }
+    double nextNumber() { return numberAt(nextBytes(), *array_.type); }
 
     // An index: a number of an integer type that is not negative.
     uint64_t nextIndex() {
         const char* bytes = nextBytes();
         if (array_.type->kind == NumberKind::Unsigned) {
-            return unsignedValue(bytes);
+            return unsignedAt(bytes, *array_.type);
         }
-        const int64_t value = array_.type->kind == NumberKind::Signed ? signedValue(bytes) : -1;
+        const int64_t value = array_.type->kind == NumberKind::Signed ? signedAt(bytes, *array_.type) : -1;
         if (value < 0) {
             throwEntryError(archive_, array_.entry->name, "holds " + std::string(array_.type->trxName) +
                                                              " numbers where indices are needed");
@@ -151,30 +181,28 @@ public:
         return static_cast<uint64_t>(value);
     }
 
+    // The bytes of the next count numbers into `into`, resized to them: what the piece holds, then
+    // straight from the entry.
+    void readNumbers(uint64_t count, std::vector<char>& into) {
+        throwIfCancelled(progress_);
+        const size_t size = static_cast<size_t>(count * array_.type->size);
+        into.resize(size);
+        size_t filled = std::min(size, end_ - begin_);
+        std::copy_n(piece_.data() + begin_, filled, into.data());
+        begin_ += filled;
+        while (filled < size) {
+            const size_t got = stream_->read(into.data() + filled, size - filled);
+            if (got == 0) {
+                throwEntryEndsEarly(archive_, array_);
+            }
+            filled += got;
+            if (progress_ != nullptr) {
+                progress_->bytesProcessed += got;
+            }
+        }
+    }
+
 private:
-    uint64_t unsignedValue(const char* bytes) const {
-        switch (array_.type->size) {
-        case 1:
-            return static_cast<unsigned char>(bytes[0]);
-        case 2:
-            return loadUint16(bytes, ByteOrder::Little);
-        case 4:
-            return loadUint32(bytes, ByteOrder::Little);
-        default:
-            return loadUnsigned<uint64_t>(bytes, ByteOrder::Little);
-        }
-    }
-
-    // Two's complement, sign-extended from the type's width.
-    int64_t signedValue(const char* bytes) const {
-        const unsigned bits = static_cast<unsigned>(array_.type->size * 8);
-        const uint64_t raw = unsignedValue(bytes);
-        if (bits == 64 || (raw >> (bits - 1)) == 0) {
-            return static_cast<int64_t>(raw);
-        }
-        return static_cast<int64_t>(raw | ~((uint64_t(1) << bits) - 1));
-    }
-
     const char* nextBytes() {
         const size_t size = array_.type->size;
         if (end_ - begin_ < size) {
@@ -195,8 +223,7 @@ private:
         while (end_ < array_.type->size) {
             const size_t got = stream_->read(piece_.data() + end_, piece_.size() - end_);
             if (got == 0) {
-                throwEntryError(archive_, array_.entry->name, "the entry ends before its " +
-                                                                  std::to_string(array_.entry->size) + " bytes");
+                throwEntryEndsEarly(archive_, array_);
             }
             end_ += got;
             if (progress_ != nullptr) {
@@ -394,37 +421,163 @@ std::vector<double> readPolylineArray(const TrxArchive& archive, const ArrayFile
     return values;
 }
 
+// A round holds at most this many blocks (TrxReadOptions), so that its memory stays bounded
+// whatever the number of cores.
+constexpr size_t kMostBlocksPerRound = 16;
+
+// Where the vertices' values come from, as the blocks read them.
+struct BlockValues {
+    const NumberType* perVertexType = nullptr;  // the per-vertex array's type, when values come from one
+    std::vector<double> perPolyline;             // else one per streamline, when they come from those
+    const std::vector<uint64_t>* offsets = nullptr;
+};
+
+// One block of vertices as read from the entries, and what converting it found.
+struct VertexBlock {
+    uint64_t first = 0;     // index of its first vertex
+    uint64_t count = 0;
+    size_t streamline = 0;  // the streamline of its first vertex
+    std::vector<char> positionBytes;
+    std::vector<char> valueBytes;  // of the per-vertex array
+    OffsetBounds bounds;
+    bool failed = false;  // a vertex whose position is not finite, badVertex
+    uint64_t badVertex = 0;
+    double badPosition[3] = {0.0, 0.0, 0.0};
+
+    // Walks the block's vertices in order with the value of each; visit returns false to stop.
+    template <typename Visit>
+    void forEachVertex(const NumberType& positionType, const BlockValues& values, Visit visit) const {
+        size_t inStreamline = streamline;
+        for (uint64_t i = 0; i < count; ++i) {
+            const char* at = positionBytes.data() + i * 3 * positionType.size;
+            const double position[3] = {numberAt(at, positionType), numberAt(at + positionType.size, positionType),
+                                        numberAt(at + 2 * positionType.size, positionType)};
+            double value = 0.0;
+            if (values.perVertexType != nullptr) {
+                value = numberAt(valueBytes.data() + i * values.perVertexType->size, *values.perVertexType);
+            } else if (!values.perPolyline.empty()) {
+                while ((*values.offsets)[inStreamline + 1] <= first + i) {
+                    ++inStreamline;
+                }
+                value = values.perPolyline[inStreamline];
+            }
+            if (!visit(first + i, position, value)) {
+                return;
+            }
+        }
+    }
+};
+
+// Converts the block's vertices into their slots (vertex i of the file into slots[i]) up to the first one
+// offsetVertex refuses, noting the bounds of those it converted. Never throws.
+void convertBlock(VertexBlock& block, const NumberType& positionType, const BlockValues& values,
+                  const RealUnitLines& lines, PolylineView slots) {
+    OffsetBounds bounds;
+    block.forEachVertex(positionType, values, [&](uint64_t vertex, const double (&position)[3], double value) {
+        LineVertex& slot = slots[static_cast<size_t>(vertex)];
+        if (!lines.offsetVertex(position[0], position[1], position[2], value, slot)) {
+            block.failed = true;
+            block.badVertex = vertex;
+            std::copy_n(position, 3, block.badPosition);
+            return false;
+        }
+        bounds.include(slot);
+        return true;
+    });
+    block.bounds = bounds;
+}
+
+// The origins addVertex would take, found as the rounds of blocks are read in order: the position
+// of the first vertex and the first finite value.
+class OriginFinder {
+public:
+    void findIn(const std::vector<VertexBlock>& blocks, size_t used, const NumberType& positionType,
+                const BlockValues& values, RealUnitLines& lines) {
+        for (size_t b = 0; b < used && !valueFound_; ++b) {
+            blocks[b].forEachVertex(positionType, values, [&](uint64_t vertex, const double (&position)[3], double value) {
+                if (vertex == 0) {
+                    firstPosition_ = {position[0], position[1], position[2]};
+                }
+                valueFound_ = std::isfinite(value);
+                // The value origin is set once a value is finite; the position stays the first one.
+                if (vertex == 0 || valueFound_) {
+                    lines.setOrigins(firstPosition_[0], firstPosition_[1], firstPosition_[2], value);
+                }
+                return !valueFound_;
+            });
+        }
+    }
+
+private:
+    bool valueFound_ = false;
+    std::array<double, 3> firstPosition_{};
+};
+
 void readVertices(const TrxArchive& archive, const Counts& counts, const std::vector<uint64_t>& offsets,
-                  const ValueSource& source, RealUnitLines& lines, LoadProgress* progress) {
+                  const ValueSource& source, RealUnitLines& lines, LoadProgress* progress,
+                  const TrxReadOptions& options) {
     const ArrayFile positionArray = topLevelArray(archive, "positions");
     if (positionArray.components != 3 || positionArray.type->kind != NumberKind::Float) {
         throwEntryError(archive, positionArray.entry->name, "positions are 3 components of float16, float32 or float64");
     }
     checkSize(archive, positionArray, counts.vertices, "vertices");
     NumberReader positions(archive, positionArray, progress);
-    std::optional<NumberReader> values;
+    std::optional<NumberReader> perVertex;
+    BlockValues values;
+    values.offsets = &offsets;
     if (source.perVertex) {
-        values.emplace(archive, *source.perVertex, progress);
+        perVertex.emplace(archive, *source.perVertex, progress);
+        values.perVertexType = source.perVertex->type;
+    } else if (source.perPolyline) {
+        values.perPolyline = readPolylineArray(archive, *source.perPolyline, counts, progress);
     }
-    const std::vector<double> polylineValues =
-        source.perPolyline ? readPolylineArray(archive, *source.perPolyline, counts, progress) : std::vector<double>();
-    lines.reservePolylines(offsets.size() - 1);
-    for (size_t streamline = 0; streamline + 1 < offsets.size(); ++streamline) {
-        const uint64_t first = offsets[streamline];
-        const uint64_t end = offsets[streamline + 1];
-        const size_t index = lines.startPolyline(static_cast<size_t>(std::min<uint64_t>(end - first, kMaxReserve)));
-        for (uint64_t vertex = first; vertex < end; ++vertex) {
-            const double x = positions.nextNumber();
-            const double y = positions.nextNumber();
-            const double z = positions.nextNumber();
-            const double value = values ? values->nextNumber()
-                                 : polylineValues.empty() ? 0.0 : polylineValues[streamline];
-            if (!lines.addVertex(index, x, y, z, value)) {
-                throwEntryError(archive, positionArray.entry->name,
-                                "vertex " + std::to_string(vertex) + ": " + badPositionText(x, y, z));
+
+    const size_t roomStart = lines.vertexCount();
+    const PolylineView slots = lines.spareRoom(static_cast<size_t>(counts.vertices));
+    const unsigned threadCount = options.threadCount > 0 ? options.threadCount : hardwareThreadCount();
+    std::vector<VertexBlock> blocks(std::min<size_t>(threadCount, kMostBlocksPerRound));
+    const uint64_t vertexBytes =
+        3 * positionArray.type->size + (values.perVertexType != nullptr ? values.perVertexType->size : 0);
+    const uint64_t perBlock = itemsPerBlockWithin(options.verticesPerBlock, vertexBytes, blocks.size());
+    OriginFinder origins;
+    OffsetBounds bounds;
+    for (uint64_t first = 0; first < counts.vertices;) {
+        size_t used = 0;
+        for (; used < blocks.size() && first < counts.vertices; ++used) {
+            VertexBlock& block = blocks[used];
+            // The byte buffers stay, so that later rounds reuse their memory.
+            block.first = first;
+            block.count = std::min(perBlock, counts.vertices - first);
+            block.streamline = static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), first) -
+                                                   offsets.begin() - 1);
+            block.bounds = OffsetBounds();
+            block.failed = false;
+            positions.readNumbers(block.count * 3, block.positionBytes);
+            if (perVertex) {
+                perVertex->readNumbers(block.count, block.valueBytes);
             }
+            first += block.count;
+        }
+        origins.findIn(blocks, used, *positionArray.type, values, lines);
+        forEachInParallel(used, threadCount, [&](size_t b) {
+            convertBlock(blocks[b], *positionArray.type, values, lines, slots);
+        });
+        for (size_t b = 0; b < used; ++b) {
+            const VertexBlock& block = blocks[b];
+            if (block.failed) {
+                throwEntryError(archive, positionArray.entry->name,
+                                "vertex " + std::to_string(block.badVertex) + ": " +
+                                    badPositionText(block.badPosition[0], block.badPosition[1], block.badPosition[2]));
+            }
+            bounds.include(block.bounds);
         }
     }
+    lines.reservePolylines(offsets.size() - 1);
+    for (size_t streamline = 0; streamline + 1 < offsets.size(); ++streamline) {
+        lines.addPolylineFromRoom(roomStart + static_cast<size_t>(offsets[streamline]),
+                                  static_cast<size_t>(offsets[streamline + 1] - offsets[streamline]));
+    }
+    lines.setMeasuredBounds(bounds);
 }
 
 // --- Archive access ---
@@ -591,11 +744,11 @@ bool isTrxFolder(const fs::path& path) {
 }
 
 void readTrxLines(const TrxArchive& archive, const std::string& valueName, RealUnitLines& lines,
-                  LoadProgress* progress) {
+                  LoadProgress* progress, const TrxReadOptions& options) {
     const Counts counts = readHeader(archive, progress);
     const std::vector<uint64_t> offsets = readOffsets(archive, counts, progress);
     const ValueSource values = chooseValues(archive, counts, valueName, lines);
     readPolylineValues(archive, counts, lines, progress);
     readGroups(archive, counts, lines, progress);
-    readVertices(archive, counts, offsets, values, lines, progress);
+    readVertices(archive, counts, offsets, values, lines, progress, options);
 }

@@ -86,17 +86,30 @@ private:
 // True when path is a folder that holds "header.json", the layout of an unzipped TRX file.
 bool isTrxFolder(const std::filesystem::path& path);
 
+// How the vertices are read: in rounds of blocks, each round read from the entries in order and
+// then converted by up to threadCount threads at once, each block straight into the place of its
+// vertices (the offsets say where each streamline lies).
+struct TrxReadOptions {
+    // At least 1; fewer when a round's blocks would hold more than kMostBlockBytesAtOnce
+    // (WorkerThreads.h).
+    uint64_t verticesPerBlock = uint64_t(1) << 17;
+    unsigned threadCount = 0;                       // 0: one per core the process may use
+};
+
 // Reads the archive's streamlines into lines, with the value arrays and the chosen one, the
 // per-polyline values and the groups. Throws std::runtime_error "<fileName>: <entry>: <what>" for
 // a missing or malformed header.json, missing positions or offsets, an array of an unknown type or
 // whose size does not match the header's counts, offsets that do not start at 0, decrease or pass
 // NB_VERTICES, group members that are no streamline, positions that are not finite, a damaged
 // entry, and a valueName that names no value array (the message lists those there are). Counts
-// are checked against the entries' sizes before anything is allocated by them.
+// are checked against the entries' sizes before anything is allocated by them. Whatever the
+// blocks and threads, the polylines and the failure are those of one pass over the vertices.
 // progress, when given: fileSize grows by the bytes of every entry read, before it is read;
-// bytesProcessed grows as they are read; a cancellation is seen between pieces of 1 MiB.
+// bytesProcessed grows as they are read; a cancellation is seen between pieces of 1 MiB and
+// between rounds of blocks.
 // Peak memory: the polylines, 8 bytes per streamline for the offsets, 4 per streamline for each
-// per-polyline array and group member, and two pieces of 1 MiB: positions and the chosen values
-// are read in pieces, never whole.
+// per-polyline array and group member (8 for the one chosen as the values), two pieces of 1 MiB,
+// and one round of blocks (up to 16 blocks of positions and values, 32 MiB at most in all). The
+// entries are never held whole.
 void readTrxLines(const TrxArchive& archive, const std::string& valueName, RealUnitLines& lines,
-                  LoadProgress* progress = nullptr);
+                  LoadProgress* progress = nullptr, const TrxReadOptions& options = {});

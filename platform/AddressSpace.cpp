@@ -1,5 +1,6 @@
 #include "platform/AddressSpace.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 bool addressSpaceHasRoom(size_t bytes) {
@@ -11,4 +12,11 @@ bool addressSpaceHasRoom(size_t bytes) {
     }
     munmap(reserved, bytes);
     return true;
+}
+
+void limitHeapArenas() {
+    // The large arrays (vertices, index lists) are mappings of their own, never arena memory, so
+    // a few arenas shared by all threads cost no speed.
+    constexpr int kMostArenas = 4;
+    mallopt(M_ARENA_MAX, kMostArenas);
 }

@@ -11,3 +11,10 @@
 // (no memory is committed) and gives it back at once. Without a limit this is true for any sane
 // size.
 bool addressSpaceHasRoom(size_t bytes);
+
+// Caps the C library's heap arenas at a few. By default each thread that allocates may get an arena
+// of its own, reserving 64 MiB of address space, up to eight per core: on a machine of many cores
+// the software renderer's threads (one per core) and the loaders' would take, under an
+// address-space limit, the room that the data and the driver need. Call once at start, before
+// any other thread runs.
+void limitHeapArenas();

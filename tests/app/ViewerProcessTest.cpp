@@ -1,5 +1,6 @@
 // The real viewer binary as a child process: how it ends and with which exit code.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,9 +29,27 @@ struct ChildExit {
     int status = 0;
 };
 
+// The address space a viewer takes grows with the machine's cores: the software renderer and the
+// loaders start a thread per core, each with a stack of its own. The limits of the tests below are
+// set for a viewer of two cores' threads, on any machine.
+void runOnTwoCores() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 2) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0; CPU_COUNT(&two) < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &two);
+            }
+        }
+        sched_setaffinity(0, sizeof two, &two);
+    }
+    setenv("LP_NUM_THREADS", "2", 1);
+}
+
 // Starts the viewer with stderr sent to errorPipe; without a display when display is false; with
 // files as its FILE operands; with at most addressSpace bytes of virtual memory (as `ulimit -v`
-// sets it) when that is not 0; with stdout sent to outputPipe when that is not -1.
+// sets it) when that is not 0, on two cores (runOnTwoCores); with stdout sent to outputPipe when that is not -1.
 pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& files = {}, rlim_t addressSpace = 0,
                   int outputPipe = -1) {
     std::vector<char*> argv{const_cast<char*>(FILUMEN_VIEWER)};
@@ -45,6 +64,7 @@ pid_t startViewer(bool display, int errorPipe, const std::vector<std::string>& f
             unsetenv("WAYLAND_DISPLAY");
         }
         if (addressSpace != 0) {
+            runOnTwoCores();
             const rlimit limit = {addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
@@ -231,8 +251,8 @@ TEST(ViewerProcess, AStartFileThatFailsLeavesTheViewerRunningWithAMessage) {
 // next step and the upload context goes after it. A shutdown that raced the worker's buffers
 // would crash or hang.
 #if !defined(FILUMEN_ADDRESS_SANITIZER)
-// Under `ulimit -v 1620000` (1450000 before the viewer linked FFmpeg's libraries for its
-// turntable movies, which map some 165 MB more) the buffers of the swirl and of 4M vertices fit,
+// Under `ulimit -v 1150000` (on two cores; since the C library's heap arenas are capped at a few,
+// platform/AddressSpace.h, threads take far less of it) the buffers of the swirl and of 4M vertices fit,
 // but leave the software renderer too little room for its per-draw memory, which it takes
 // without checking: the viewer once ended with SIGSEGV inside a draw, with no message. Now it
 // refuses the file it cannot draw, keeps the swirl and goes on until the window is closed.
@@ -243,7 +263,7 @@ TEST(ViewerProcess, AFileThatLeavesNoRoomToDrawIsRefusedAndTheViewerGoesOn) {
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);
     const std::vector<std::string> files = {std::string(FILUMEN_SAMPLES) + "/swirl.vtk", fourMillionVertexFile()};
-    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1620000) * 1024);
+    pid_t pid = startViewer(true, errorPipe[1], files, rlim_t(1150000) * 1024);
     close(errorPipe[1]);
     const std::string message = "not enough memory to draw file helices-4M.obj\n";
     std::string errors = readUntil(errorPipe[0], message, std::chrono::seconds(150));

@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -100,10 +101,10 @@ std::string zipBytes(const Entries& entries, bool deflate) {
     return bytes;
 }
 
-ReadOutcome readZip(const Entries& entries, const std::string& valueName = {}) {
+ReadOutcome readZip(const Entries& entries, const std::string& valueName = {}, const TrxReadOptions& options = {}) {
     const std::string bytes = zipBytes(entries, true);
     return readWith([&](RealUnitLines& lines) {
-        readTrxLines(TrxArchive::openZipBytes(bytes, "t.trx"), valueName, lines);
+        readTrxLines(TrxArchive::openZipBytes(bytes, "t.trx"), valueName, lines, nullptr, options);
     });
 }
 
@@ -237,6 +238,79 @@ TEST(HalfToFloat, SpecialAndOrdinaryValues) {
     EXPECT_EQ(halfToFloat(0x8000), 0.0f);
     EXPECT_TRUE(std::isnan(halfToFloat(0x7e00)));
     EXPECT_TRUE(std::isnan(halfToFloat(0xfd01)));
+}
+
+// Blocks of vertices are converted by threads at once, a round of blocks at a time; a block may
+// start inside a streamline or after an empty one, hold the first finite value or a bad position.
+// Whatever the blocks and threads, the outcome is that of the vertices added one by one in file
+// order, as RealUnitLines::addVertex takes them.
+TEST(TrxReader, BlocksAndThreadsGiveTheOutcomeOfOnePass) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The first finite value is the one of vertex 3; a double offset from it keeps digits that one
+    // offset from 0 loses.
+    const std::vector<double> lateWeights = {nan, nan, nan, 1e6 + 0.1234567, 1e6 + 0.2345678, 1e6 + 0.3456789};
+    std::vector<float> badLate = kCoordinates;
+    badLate[13] = std::numeric_limits<float>::infinity();  // vertex 4
+    std::vector<float> badTwice = badLate;
+    badTwice[5] = nan;  // vertex 1
+    const std::vector<uint64_t> offsets = {0, 3, 3, 5, 6};
+    const std::vector<float> lengths = {10, 20, 30, 40};
+    // Without the array of several components, whose warning the vertices added one by one lack.
+    Entries base = goodEntries();
+    base.erase("dpv/color.3.uint8");
+    const auto withEntry = [&](const std::string& name, const std::string& bytes) {
+        Entries entries = base;
+        entries[name] = bytes;
+        return entries;
+    };
+    const auto float32Positions = [&](const std::vector<float>& coordinates) {
+        Entries entries = withEntry("positions.3.float32", littleEndian(coordinates));
+        entries.erase("positions.3.float16");
+        return entries;
+    };
+    const struct {
+        const char* name;
+        Entries entries;
+        std::string valueName;
+        std::vector<double> values;  // per vertex, as addVertex is given them; empty for a failure
+        std::string error;
+    } cases[] = {
+        {"per-vertex values", base, "", {kFa.begin(), kFa.end()}, ""},
+        {"per-polyline values", base, "length", {10, 10, 10, 30, 30, 40}, ""},
+        {"first finite value at vertex 3", withEntry("dpv/weight.float64", littleEndian(lateWeights)), "weight",
+         lateWeights, ""},
+        {"bad position at vertex 4", float32Positions(badLate), "", {},
+         "t.trx: positions.3.float32: vertex 4: position (-4, inf, 8)"},
+        {"bad positions at vertices 1 and 4", float32Positions(badTwice), "", {},
+         "t.trx: positions.3.float32: vertex 1: position (1.5, 2, nan)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome onePass = readZip(c.entries, c.valueName, {uint64_t(1) << 17, 1});
+        EXPECT_EQ(onePass.error.substr(0, c.error.size()), c.error);
+        if (!c.values.empty()) {
+            const ReadOutcome added = readWith([&](RealUnitLines& lines) {
+                lines.setValueChoice(onePass.dataset.valueNames, onePass.dataset.valueName);
+                for (size_t streamline = 0; streamline + 1 < offsets.size(); ++streamline) {
+                    const size_t index = lines.startPolyline(0);
+                    for (uint64_t vertex = offsets[streamline]; vertex < offsets[streamline + 1]; ++vertex) {
+                        const float* position = &kCoordinates[vertex * 3];
+                        lines.addVertex(index, position[0], position[1], position[2], c.values[vertex]);
+                    }
+                }
+                for (const PolylineValues& array : onePass.dataset.polylineValues) {
+                    lines.addPolylineValues(array.name, array.values);
+                }
+            });
+            expectSameOutcome(onePass, added);
+        }
+        for (uint64_t perBlock : {1, 2, 4}) {
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(std::to_string(perBlock) + " vertices per block, " + std::to_string(threads) + " threads");
+                expectSameOutcome(readZip(c.entries, c.valueName, {perBlock, threads}), onePass);
+            }
+        }
+    }
 }
 
 TEST(TrxReader, MalformedArchives) {

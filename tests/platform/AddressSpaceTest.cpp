@@ -1,12 +1,19 @@
-// The address-space check, in a child process under a limit as `ulimit -v` sets it.
+// The address-space check, in a child process under a limit as `ulimit -v` sets it, and the cap
+// on the heap arenas that threads reserve address space for.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +64,52 @@ TEST(AddressSpace, UnderALimitTheRoomLeftIsWhatCounts) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+// Sixteen threads that allocate at once share the few heap arenas that limitHeapArenas allows,
+// rather than reserving one each. In a child process, which starts with a single thread.
+TEST(AddressSpace, ThreadsShareAFewHeapArenas) {
+#if defined(FILUMEN_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer's allocator has no arenas of the C library";
+#else
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        limitHeapArenas();
+        constexpr int threadCount = 16;
+        std::atomic<int> allocated{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < threadCount; ++i) {
+            threads.emplace_back([&] {
+                void* block = std::malloc(1000);
+                ++allocated;
+                while (allocated < threadCount) {
+                    std::this_thread::yield();
+                }
+                std::free(block);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        // malloc_info lists each arena as a <heap nr="N"> element.
+        char* report = nullptr;
+        size_t length = 0;
+        FILE* stream = open_memstream(&report, &length);
+        malloc_info(0, stream);
+        std::fclose(stream);
+        int arenas = 0;
+        for (const char* at = report; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) {
+            ++arenas;
+        }
+        _exit(arenas);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_GE(WEXITSTATUS(status), 1);
+    EXPECT_LE(WEXITSTATUS(status), 4);
 #endif
 }
 
