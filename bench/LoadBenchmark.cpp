@@ -3,12 +3,11 @@
 // read of the same file with a newline count as the baseline; and whole-process figures of
 // filumen-info --json on that file (and with --large on a 10M-vertex file of about 490 MB; with
 // --brain on a whole-brain-like ".tck" file of about 10^8 vertices, 1.2 GB, and its ".tsf" file,
-// and on the same tracks and values as a ".trk" file, 1.6 GB) next to a process that only reads
-// the file into fresh memory with one read().
+// and on the same tracks and values as a ".trk" file and as a ".trx" file, 1.6 GB each) next to a
+// process that only reads the file into fresh memory with one read().
 //
 // Run: filumen-bench-load [benchmark options] [--large] [--brain], on an otherwise idle machine:
-// all times
-// are wall clock. The ".obj" inputs are written to the temporary directory ($TMPDIR) at start; the
+// all times are wall clock. The ".obj" inputs are written to the temporary directory ($TMPDIR) at start; the
 // brain files are written once, beside this program in the build tree, and kept for later runs.
 // bytes_per_second is always measured against the file's size, so the figures compare directly;
 // items_per_second counts vertices. The whole-process rows give the median of 5 runs with their
@@ -103,11 +102,11 @@ BenchmarkInput brainBenchmarkInput() {
     return found;
 }
 
-// The ".tck" file's tracks and values as a ".trk" file, written once beside it (replaceFile: a
-// failed write leaves no partial file).
-BenchmarkInput brainTrkInput(const BenchmarkInput& tck) {
+// The ".tck" file's tracks and values in another type (".trk", ".trx"), written once beside it
+// (replaceFile: a failed write leaves no partial file).
+BenchmarkInput brainCopyInput(const BenchmarkInput& tck, const char* extension) {
     namespace fs = std::filesystem;
-    const fs::path path = fs::path(tck.path).replace_extension(".trk");
+    const fs::path path = fs::path(tck.path).replace_extension(extension);
     if (!fs::exists(path)) {
         std::printf("writing %s once for this build tree\n", path.c_str());
         std::fflush(stdout);
@@ -404,13 +403,14 @@ int main(int argc, char** argv) {
         largeInput = writeBenchmarkInput(largeScene);
         registerWholeProcessBenchmarks(largeInput, "10M");
     }
-    BenchmarkInput brainInput;
-    BenchmarkInput brainTrk;
+    BenchmarkInput brainInputs[3];
     if (brain) {
-        brainInput = brainBenchmarkInput();
-        registerWholeProcessBenchmarks(brainInput, "brain-100M.tck");
-        brainTrk = brainTrkInput(brainInput);
-        registerWholeProcessBenchmarks(brainTrk, "brain-100M.trk");
+        brainInputs[0] = brainBenchmarkInput();
+        registerWholeProcessBenchmarks(brainInputs[0], "brain-100M.tck");
+        brainInputs[1] = brainCopyInput(brainInputs[0], ".trk");
+        registerWholeProcessBenchmarks(brainInputs[1], "brain-100M.trk");
+        brainInputs[2] = brainCopyInput(brainInputs[0], ".trx");
+        registerWholeProcessBenchmarks(brainInputs[2], "brain-100M.trx");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
