@@ -250,10 +250,12 @@ struct TrkInput {
     uint64_t trackSize(uint32_t pointCount) const { return 4 + pointCount * pointSize() + propertiesSize(); }
 };
 
-// Whole tracks, bytes [start, end) of the file.
+// Whole tracks, bytes [start, end) of the file, whose points are those from firstPoint on (counted
+// over the tracks before the run).
 struct TrackRun {
     uint64_t start = 0;
     uint64_t end = 0;
+    uint64_t firstPoint = 0;
 };
 
 // Where the tracks end: at the file's end, at a cut (the file ends inside a track) or at a
@@ -270,6 +272,7 @@ struct TrackScan {
     std::vector<TrackRun> runs;
     TracksEnd end;
     int64_t trackCount = 0;  // before the end
+    uint64_t pointCount = 0;  // of those tracks
 };
 
 // The point counts are read through windows of this size: small enough to cost nothing beside
@@ -286,6 +289,7 @@ TrackScan scanTracks(const TrkInput& input, uint64_t bytesPerBlock, const LoadPr
     uint64_t windowStart = 0;
     uint64_t windowEnd = 0;
     uint64_t runStart = kHeaderSize;
+    uint64_t runFirstPoint = 0;
     uint64_t offset = kHeaderSize;
     const auto trackName = [&scan] { return "track " + std::to_string(scan.trackCount + 1); };
     while (offset < size) {
@@ -317,13 +321,15 @@ TrackScan scanTracks(const TrkInput& input, uint64_t bytesPerBlock, const LoadPr
         }
         offset += trackSize;
         ++scan.trackCount;
+        scan.pointCount += static_cast<uint32_t>(pointCount);
         if (offset - runStart >= bytesPerBlock) {
-            scan.runs.push_back({runStart, offset});
+            scan.runs.push_back({runStart, offset, runFirstPoint});
             runStart = offset;
+            runFirstPoint = scan.pointCount;
         }
     }
     if (offset > runStart) {
-        scan.runs.push_back({runStart, offset});
+        scan.runs.push_back({runStart, offset, runFirstPoint});
     }
     return scan;
 }
@@ -399,18 +405,21 @@ void setOrigins(const TrkInput& input, const TrackScan& scan, RealUnitLines& lin
     }
 }
 
-// One run's tracks, or where it holds a position that is not finite.
+// What converting one run found: the point counts of its tracks that have points, or where it
+// holds a position that is not finite. Its points are already in place, in the slots from the
+// run's firstPoint on.
 struct RunTracks {
-    PolylineList tracks;
+    std::vector<uint32_t> trackSizes;
     bool badPosition = false;
     uint64_t badOffset = 0;
     double badStored[3] = {0.0, 0.0, 0.0};
     std::exception_ptr failure;  // memory ran out, or the file shrank
 };
 
-void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines& lines, std::vector<char>& buffer,
-                RunTracks& result) {
+void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines& lines, PolylineView slots,
+                std::vector<char>& buffer, RunTracks& result) {
     const char* bytes = input.source->bytesAt(run.start, static_cast<size_t>(run.end - run.start), buffer);
+    LineVertex* slot = slots.data() + run.firstPoint;
     forEachTrack(input, run, bytes, [&](const char* track, uint32_t pointCount) {
         // A track without points adds no polyline, not even an empty one: a file of nothing but
         // empty tracks costs no memory.
@@ -418,22 +427,20 @@ void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines&
             return true;
         }
         const double propertyValue = propertyValueOf(input, track, pointCount);
-        const PolylineView polyline = result.tracks.appendPolyline(pointCount);
-        for (uint32_t point = 0; point < pointCount; ++point) {
+        for (uint32_t point = 0; point < pointCount; ++point, ++slot) {
             const char* at = track + 4 + point * input.pointSize();
             double stored[3];
             double position[3];
             double value;
             readPoint(input, at, propertyValue, stored, position, value);
-            LineVertex vertex;
-            if (!lines.offsetVertex(position[0], position[1], position[2], value, vertex)) {
+            if (!lines.offsetVertex(position[0], position[1], position[2], value, *slot)) {
                 result.badPosition = true;
                 result.badOffset = run.start + static_cast<uint64_t>(at - bytes);
                 std::copy(stored, stored + 3, result.badStored);
                 return false;
             }
-            polyline[point] = vertex;
         }
+        result.trackSizes.push_back(pointCount);
         return true;
     });
 }
@@ -441,7 +448,7 @@ void convertRun(const TrkInput& input, const TrackRun& run, const RealUnitLines&
 // Converts the runs on up to threadCount threads at once. A cancellation is seen before each
 // run; the bytes of each run converted go to progress.
 std::vector<RunTracks> convertRuns(const TrkInput& input, const TrackScan& scan, const RealUnitLines& lines,
-                                   LoadProgress* progress, unsigned threadCount) {
+                                   PolylineView slots, LoadProgress* progress, unsigned threadCount) {
     const size_t runCount = scan.runs.size();
     std::vector<RunTracks> results(runCount);
     std::atomic<size_t> next{0};
@@ -455,7 +462,7 @@ std::vector<RunTracks> convertRuns(const TrkInput& input, const TrackScan& scan,
             }
             const TrackRun& run = scan.runs[index];
             try {
-                convertRun(input, run, lines, buffer, results[index]);
+                convertRun(input, run, lines, slots, buffer, results[index]);
             } catch (...) {
                 results[index].failure = std::current_exception();
             }
@@ -476,18 +483,17 @@ std::vector<RunTracks> convertRuns(const TrkInput& input, const TrackScan& scan,
     return results;
 }
 
-// Joins the runs' tracks in file order, failing at the first bad position, then ends as the
-// tracks end.
-void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const TracksEnd& end, RealUnitLines& lines) {
+// Appends the runs' tracks in file order, from the slots from roomStart on, failing at the first
+// bad position, then ends as the tracks end.
+void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const TracksEnd& end, size_t roomStart,
+              RealUnitLines& lines) {
     const std::string& fileName = *input.fileName;
     size_t trackCount = 0;
-    size_t vertexCount = 0;
     for (const RunTracks& result : results) {
-        trackCount += result.tracks.size();
-        vertexCount += result.tracks.vertexCount();
+        trackCount += result.trackSizes.size();
     }
     lines.reservePolylines(lines.polylineCount() + trackCount);
-    lines.reserveVertices(lines.vertexCount() + vertexCount);
+    size_t first = roomStart;
     for (RunTracks& result : results) {
         if (result.failure) {
             std::rethrow_exception(result.failure);
@@ -497,8 +503,11 @@ void joinRuns(std::vector<RunTracks>& results, const TrkInput& input, const Trac
             throwReadError(fileName, byteLocation(static_cast<size_t>(result.badOffset)),
                            badPositionText(result.badStored[0], result.badStored[1], result.badStored[2]));
         }
-        lines.addPolylines(result.tracks);
-        // Frees the run's tracks now rather than at the end.
+        // The tracks lie one after another from the first slot on: nothing moves.
+        for (const uint32_t size : result.trackSizes) {
+            lines.addPolylineFromRoom(first, size);
+            first += size;
+        }
         result = RunTracks();
     }
     if (end.kind == TracksEnd::Kind::Cut) {
@@ -518,8 +527,11 @@ void readTracks(const ByteSource& source, const std::string& fileName, const std
     // Each thread holds the bytes of one run at a time.
     const TrackScan scan = scanTracks(input, itemsPerBlockWithin(options.bytesPerBlock, 1, threadCount), progress);
     setOrigins(input, scan, lines);
-    std::vector<RunTracks> results = convertRuns(input, scan, lines, progress, threadCount);
-    joinRuns(results, input, scan.end, lines);
+    // A slot for every point of the tracks, which the runs convert straight into place.
+    const size_t roomStart = lines.vertexCount();
+    const PolylineView slots = lines.spareRoom(static_cast<size_t>(scan.pointCount));
+    std::vector<RunTracks> results = convertRuns(input, scan, lines, slots, progress, threadCount);
+    joinRuns(results, input, scan.end, roomStart, lines);
     const int32_t recordedCount = input.layout.trackCount;
     if (scan.end.kind == TracksEnd::Kind::FileEnd && recordedCount > 0 && recordedCount != scan.trackCount) {
         lines.warn(fileName + ": " + byteLocation(kTrackCountOffset) + ": n_count says " +

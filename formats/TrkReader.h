@@ -20,9 +20,9 @@
 // is skipped.
 //
 // The tracks are read in runs of whole tracks: a first pass hops from point count to point count
-// (reading only the bytes around each count) to find the runs and where the tracks end, then
-// threads convert the runs at once, each into its own tracks, and the calling thread joins them
-// in file order. Whatever the runs and threads, the tracks, the messages and the failure are
+// (reading only the bytes around each count) to find the runs, where the tracks end and how many
+// points come before each run, then threads convert the runs at once, each straight into the
+// place of its points, and the calling thread appends the tracks in file order. Whatever the runs and threads, the tracks, the messages and the failure are
 // those of one pass over the file.
 
 #include <cstdint>
@@ -52,15 +52,15 @@ struct TrkReadOptions {
 // the tracks before it (lines.reportCut); n_count is never used to allocate, and when it disagrees
 // with the tracks found a warning says so, as does a header without vox_to_ras or voxel_order.
 // The failure is the first one in file order. Peak memory: the polylines (20 bytes per vertex and
-// 4 per track, PolylineList.h) and one run's tracks more while the runs are joined, and a few
-// bytes per value name, besides the bytes given.
+// 4 per track, PolylineList.h), 4 bytes per track more until the runs are joined, and a few bytes
+// per value name, besides the bytes given.
 void readTrkLines(std::string_view bytes, const std::string& fileName, const std::string& valueName,
                   RealUnitLines& lines, const TrkReadOptions& options = {});
 
 // The same for the open file, read in runs, so that the file is never held whole: peak memory is
-// the polylines plus one run per thread (a run holds a single track when that is longer). Adds
-// the file's size to progress->fileSize at the start and the bytes of each run converted to
-// bytesProcessed; a cancellation is seen while the point counts are read and before each run,
+// the polylines, 4 bytes per track and one run of the file per thread (32 MiB at most in all, but
+// a run holds a single track when that is longer). Adds the file's size to progress->fileSize at
+// the start and the bytes of each run converted to bytesProcessed; a cancellation is seen while the point counts are read and before each run,
 // and throws LoadCancelled once the running runs are done. A file that shrinks while it is read
 // fails with "<fileName>: byte N: the file ended while it was read".
 void readTrkFile(const InputFile& file, const std::string& fileName, const std::string& valueName,

@@ -103,7 +103,15 @@ std::string readAll(int fd) {
 }
 
 // Other tests may have windows called "Filumen" on the same display: match the process id too.
+// Tests run side by side on one X server: another process's window may go between the query of
+// the tree and that of its properties. The default handler would end this test at the BadWindow
+// that follows, and leave its viewer running; the failed query already reads as no window.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 Window findViewerWindow(Display* display, pid_t pid) {
+    XSetErrorHandler(ignoreXError);
     Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
