@@ -513,6 +513,43 @@ private:
     std::array<double, 3> firstPosition_{};
 };
 
+// Fills blocks from vertex `first` on, perBlock vertices each, up to all of them or the last of
+// vertexCount vertices; returns how many it filled. The byte buffers stay, so that later rounds
+// reuse their memory.
+size_t readRound(std::vector<VertexBlock>& blocks, uint64_t first, uint64_t perBlock, uint64_t vertexCount,
+                 const std::vector<uint64_t>& offsets, NumberReader& positions, NumberReader* perVertex) {
+    size_t used = 0;
+    for (; used < blocks.size() && first < vertexCount; ++used) {
+        VertexBlock& block = blocks[used];
+        block.first = first;
+        block.count = std::min(perBlock, vertexCount - first);
+        block.streamline =
+            static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), first) - offsets.begin() - 1);
+        block.bounds = OffsetBounds();
+        block.failed = false;
+        positions.readNumbers(block.count * 3, block.positionBytes);
+        if (perVertex != nullptr) {
+            perVertex->readNumbers(block.count, block.valueBytes);
+        }
+        first += block.count;
+    }
+    return used;
+}
+
+// Adds the bounds of the converted blocks to bounds, in order; throws at the first bad vertex.
+void addRoundBounds(const std::vector<VertexBlock>& blocks, size_t used, const TrxArchive& archive,
+                    const ArrayFile& positionArray, OffsetBounds& bounds) {
+    for (size_t b = 0; b < used; ++b) {
+        const VertexBlock& block = blocks[b];
+        if (block.failed) {
+            throwEntryError(archive, positionArray.entry->name,
+                            "vertex " + std::to_string(block.badVertex) + ": " +
+                                badPositionText(block.badPosition[0], block.badPosition[1], block.badPosition[2]));
+        }
+        bounds.include(block.bounds);
+    }
+}
+
 void readVertices(const TrxArchive& archive, const Counts& counts, const std::vector<uint64_t>& offsets,
                   const ValueSource& source, RealUnitLines& lines, LoadProgress* progress,
                   const TrxReadOptions& options) {
@@ -541,36 +578,14 @@ void readVertices(const TrxArchive& archive, const Counts& counts, const std::ve
     const uint64_t perBlock = itemsPerBlockWithin(options.verticesPerBlock, vertexBytes, blocks.size());
     OriginFinder origins;
     OffsetBounds bounds;
-    for (uint64_t first = 0; first < counts.vertices;) {
-        size_t used = 0;
-        for (; used < blocks.size() && first < counts.vertices; ++used) {
-            VertexBlock& block = blocks[used];
-            // The byte buffers stay, so that later rounds reuse their memory.
-            block.first = first;
-            block.count = std::min(perBlock, counts.vertices - first);
-            block.streamline = static_cast<size_t>(std::upper_bound(offsets.begin(), offsets.end(), first) -
-                                                   offsets.begin() - 1);
-            block.bounds = OffsetBounds();
-            block.failed = false;
-            positions.readNumbers(block.count * 3, block.positionBytes);
-            if (perVertex) {
-                perVertex->readNumbers(block.count, block.valueBytes);
-            }
-            first += block.count;
-        }
+    for (uint64_t first = 0; first < counts.vertices; first += perBlock * blocks.size()) {
+        const size_t used =
+            readRound(blocks, first, perBlock, counts.vertices, offsets, positions, perVertex ? &*perVertex : nullptr);
         origins.findIn(blocks, used, *positionArray.type, values, lines);
         forEachInParallel(used, threadCount, [&](size_t b) {
             convertBlock(blocks[b], *positionArray.type, values, lines, slots);
         });
-        for (size_t b = 0; b < used; ++b) {
-            const VertexBlock& block = blocks[b];
-            if (block.failed) {
-                throwEntryError(archive, positionArray.entry->name,
-                                "vertex " + std::to_string(block.badVertex) + ": " +
-                                    badPositionText(block.badPosition[0], block.badPosition[1], block.badPosition[2]));
-            }
-            bounds.include(block.bounds);
-        }
+        addRoundBounds(blocks, used, archive, positionArray, bounds);
     }
     lines.reservePolylines(offsets.size() - 1);
     for (size_t streamline = 0; streamline + 1 < offsets.size(); ++streamline) {
