@@ -66,15 +66,12 @@ public:
     bool addVertex(size_t index, double x, double y, double z, double value);
     // For readers that convert vertices on several threads: setOrigins first, with the position
     // and value of the file's first vertex (the origins addVertex would take from it), then
-    // offsetVertex on any thread and addPolyline in file order. The result is that of addVertex.
+    // offsetVertex on any thread and addPolylineFromRoom in file order. The result is that of
+    // addVertex.
     void setOrigins(double x, double y, double z, double value);
     // Fills vertex with the stored form addVertex gives these numbers; false when addVertex would
     // refuse them (see there). Expects the position origin to be set.
     bool offsetVertex(double x, double y, double z, double value, LineVertex& vertex) const;
-    // Appends a polyline of vertices from offsetVertex after the others.
-    void addPolyline(ConstPolylineView polyline) { polylines.push_back(polyline); }
-    // Appends polylines of vertices from offsetVertex after the others, in their order.
-    void addPolylines(const PolylineList& more) { polylines.append(more); }
     // For readers that convert vertices on several threads straight into place (see
     // PolylineList::spareRoom): room for count vertices from offsetVertex after the present ones,
     // then addPolylineFromRoom in file order. Expects no vertex added to an earlier polyline.
@@ -84,8 +81,6 @@ public:
     // over the vertices from offsetVertex, in any order): moveFittedInto takes them rather than
     // measuring the vertices again.
     void setMeasuredBounds(const OffsetBounds& bounds) { measuredBounds = bounds; }
-    // Room for count vertices in all, for a reader that knows a bound from the file's size.
-    void reserveVertices(size_t count) { polylines.reserve(polylines.size(), count); }
     // Removes the last polyline, the one a file cut short left unfinished. No-op when empty.
     void dropLastPolyline();
 
